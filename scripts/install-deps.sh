@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs everything Quorvi needs to build, run and test on Debian 12.
+# Idempotent: packages already present are left alone, and apt is only asked
+# when something is missing, so repeated runs cost a second or two.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # core
+  libsqlite3-dev nlohmann-json3-dev libxlsxwriter-dev libstb-dev libicu-dev
+  libsodium-dev libcurl4-openssl-dev libbrotli-dev brotli
+  # desktop shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # tests
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  xvfb webkit2gtk-driver chromium faketime python3 python3-openpyxl sqlite3
+)
+# The page is built with Node.js; a machine that already has node and npm
+# (from any source) keeps them, since Debian's npm conflicts with other builds.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The page's packages come from its lock file; only reinstall when it changed.
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ -f "$top/ui/package-lock.json" ]; then
+  stamp="$top/ui/node_modules/.install-stamp"
+  if [ ! -f "$stamp" ] || ! cmp -s "$top/ui/package-lock.json" "$stamp"; then
+    (cd "$top/ui" && npm ci --no-audit --no-fund)
+    cp "$top/ui/package-lock.json" "$stamp"
+  fi
+fi

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "db/database.h"
+#include "lib/dispatch.h"
+#include "platform/clock.h"
+
+namespace quorvi::testing {
+
+// A fresh, empty folder removed again when the test ends.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+platform::LocalTime local_time(int year, int month, int day, int hour = 10, int minute = 0,
+                               int second = 0, std::int64_t nanosecond = 0,
+                               int offset = 19800);
+
+// Commands through the real dispatch, on a data folder of the test's own and
+// a clock the test sets.
+class CommandTest : public ::testing::Test {
+ protected:
+  CommandTest();
+
+  Reply call(std::string_view name, const Json& args = Json::object());
+  // The answer of a command that must succeed (fails the test otherwise).
+  Json ok(std::string_view name, const Json& args = Json::object());
+  // The error text of a command that must fail (fails the test otherwise).
+  std::string error(std::string_view name, const Json& args = Json::object());
+
+  // A direct connection to the same database, for arranging and checking.
+  db::Connection open() { return db::open_app_db(app_); }
+  std::filesystem::path data_dir() const { return dir_.path() / "data"; }
+  // Advances the clock by one millisecond, so consecutive records differ.
+  void tick();
+
+  TempDir dir_;
+  platform::FixedClock clock_;
+  platform::App app_;
+};
+
+// A receipt input with sensible values; tests override single fields.
+Json receipt_input(const std::string& name = "Rede Zir", double amount = 1500,
+                   const std::string& date = "2026-12-01");
+
+}  // namespace quorvi::testing

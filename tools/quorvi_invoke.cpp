@@ -1,0 +1,72 @@
+// Runs commands of the real core against the data folder of XDG_DATA_HOME.
+//
+//   quorvi-invoke NAME 'JSON-ARGS'   answer JSON on stdout, exit 0;
+//                                    error text on stderr, exit 1
+//   quorvi-invoke --stdio            one {"cmd":NAME,"args":{...}} per line in,
+//                                    one {"ok":VALUE} or {"error":TEXT} per line
+//                                    out, in order, flushed after each
+#include <iostream>
+#include <string>
+
+#include "lib/dispatch.h"
+
+namespace {
+
+quorvi::Reply run_line(const quorvi::platform::App& app, const std::string& line) {
+  quorvi::Json request;
+  try {
+    request = quorvi::Json::parse(line);
+  } catch (const quorvi::Json::parse_error& e) {
+    return {false, nullptr, std::string("request is not JSON: ") + e.what()};
+  }
+  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    return {false, nullptr, "request needs a string \"cmd\""};
+  }
+  quorvi::CallBody body;
+  if (request.contains("args")) body.object = request["args"];
+  return quorvi::invoke_command(app, request["cmd"].get<std::string>(), body);
+}
+
+int run_stdio(const quorvi::platform::App& app) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.empty()) continue;
+    const quorvi::Reply reply = run_line(app, line);
+    quorvi::Json out = quorvi::Json::object();
+    if (reply.ok) {
+      out["ok"] = reply.value;
+    } else {
+      out["error"] = reply.error;
+    }
+    std::cout << out.dump(-1, ' ', false, quorvi::Json::error_handler_t::replace) << '\n'
+              << std::flush;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const quorvi::platform::App app;
+  if (argc == 2 && std::string(argv[1]) == "--stdio") return run_stdio(app);
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: quorvi-invoke NAME ['JSON-ARGS'] | quorvi-invoke --stdio\n";
+    return 2;
+  }
+  quorvi::CallBody body;
+  if (argc == 3) {
+    try {
+      body.object = quorvi::Json::parse(argv[2]);
+    } catch (const quorvi::Json::parse_error& e) {
+      std::cerr << "arguments are not JSON: " << e.what() << '\n';
+      return 2;
+    }
+  }
+  const quorvi::Reply reply = quorvi::invoke_command(app, argv[1], body);
+  if (!reply.ok) {
+    std::cerr << reply.error << '\n';
+    return 1;
+  }
+  std::cout << reply.value.dump(-1, ' ', false, quorvi::Json::error_handler_t::replace) << '\n';
+  return 0;
+}
