@@ -76,6 +76,19 @@ UPDATE receipts SET client_id =
 WHERE client_id IS NULL;
 )sql";
 
+// Indexes on the link columns. The people list computes three figures per
+// person from that person's active receipts, and the organisation and place
+// lists count their members; without these each row scans whole tables. The
+// receipts index also covers status, date and amount, so the per-person
+// figures never touch the table itself. Created after the migrations, since
+// older files gain client_id only there.
+constexpr const char* kLinkIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
+CREATE INDEX IF NOT EXISTS idx_clients_org ON clients (org_id);
+CREATE INDEX IF NOT EXISTS idx_clients_place ON clients (place_id);
+CREATE INDEX IF NOT EXISTS idx_places_org ON places (org_id);
+)sql";
+
 bool has_receipts_column(Connection& conn, const char* sql) {
   Statement count = conn.prepare(sql);
   return count.step() && count.integer(0) > 0;
@@ -102,6 +115,7 @@ Connection open_db(const std::filesystem::path& path) {
           conn, "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'paid'")) {
     conn.exec("ALTER TABLE receipts ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;");
   }
+  conn.exec(kLinkIndexes);
   if (!read_setting(conn, "clients_backfilled")) {
     conn.exec(kBackfill);
     write_setting(conn, "clients_backfilled", "1");
@@ -109,6 +123,8 @@ Connection open_db(const std::filesystem::path& path) {
   return conn;
 }
 
-Connection open_app_db(const platform::App& app) { return open_db(db_path(app)); }
+Connection open_app_db(const platform::App& app) {
+  return open_db(db_path(app));
+}
 
 }  // namespace quorvi::db

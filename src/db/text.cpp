@@ -1,5 +1,8 @@
 #include "db/text.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -9,8 +12,8 @@ namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Length in bytes of a well-formed UTF-8 sequence starting with `lead`, or 0.
@@ -69,6 +72,19 @@ std::string_view trim_view(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-double round_to_paise(double amount) { return std::round(amount * 100.0) / 100.0; }
+double round_to_paise(double amount) {
+  return std::round(amount * 100.0) / 100.0;
+}
+
+std::string upper_case(std::string_view text) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  // The root locale: no Turkish dotted I or other language rules, only the
+  // default full mapping, which may lengthen the text.
+  u.toUpper(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
 
 }  // namespace quorvi

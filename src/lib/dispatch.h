@@ -29,6 +29,7 @@ struct Command {
 // Tables of each subsystem's commands, joined by the dispatch.
 std::span<const Command> setting_commands();
 std::span<const Command> receipt_commands();
+std::span<const Command> directory_commands();
 
 // Looks the name up, byte for byte. Gives nothing, without looking at the
 // arguments, when the name is none of the program's commands (the shell then

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/sqlite.h"
+#include "directory/records.h"
+#include "platform/clock.h"
+
+namespace quorvi {
+
+// The directory's read side. Every list is ordered by name with SQLite's
+// NOCASE collation (ASCII letters folded only) and has no limit. A failed
+// statement or an unreadable row throws quorvi::Error with the database's
+// text; no partial list is returned.
+std::vector<Organization> query_organizations(db::Connection& conn);
+std::vector<Place> query_places(db::Connection& conn);
+// `search` is trimmed; empty after trimming means everybody. Otherwise a
+// person is listed when the text occurs (LIKE, unescaped: % and _ are
+// wildcards) in the name, PAN, contact, organisation name or place name.
+std::vector<Client> query_clients(db::Connection& conn, std::string_view search);
+
+// The same lists under the names of the commands that answer them; the
+// workbook export reads the people without a search.
+inline std::vector<Organization> list_orgs(db::Connection& conn) {
+  return query_organizations(conn);
+}
+inline std::vector<Place> list_places(db::Connection& conn) {
+  return query_places(conn);
+}
+inline std::vector<Client> list_clients(db::Connection& conn,
+                                        const std::optional<std::string>& search = std::nullopt) {
+  return query_clients(conn, search ? std::string_view(*search) : std::string_view());
+}
+
+// The newest active receipt written to `name` (ASCII case folded), found by
+// the name on the receipt, not through a person's link.
+std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name);
+// Both parts empty for a blank name.
+ClientAutofill client_autofill(db::Connection& conn, std::string_view name);
+
+// The write side. Each save answers the record's id and throws quorvi::Error
+// with the first failing check: the blank name, then the organisation link,
+// then the place link, then a missing record on update.
+std::string save_org(db::Connection& conn, const platform::Clock& clock, const SaveOrg& input);
+std::string save_place(db::Connection& conn, const platform::Clock& clock, const SavePlace& input);
+std::string save_client(db::Connection& conn, const platform::Clock& clock,
+                        const SaveClient& input);
+
+// Fails with "Linked organization no longer exists" / "Linked place no longer
+// exists" when `table` ("organizations" or "places", never user input) has no
+// row with that id.
+void ensure_linked_exists(db::Connection& conn, std::string_view table, std::string_view id);
+// The text of a failed organisation insert or update: the name's uniqueness
+// is the only constraint a save can break.
+std::string org_save_error_text(std::string_view database_error);
+
+// Clear the links that point at the record, then delete it; dependants are
+// never deleted. `id` is used exactly as given. Each statement commits on its
+// own, so a failure part-way leaves the cleared links cleared and a rerun
+// completes the job.
+void delete_org(db::Connection& conn, std::string_view id);
+void delete_place(db::Connection& conn, std::string_view id);
+void delete_client(db::Connection& conn, std::string_view id);
+
+}  // namespace quorvi

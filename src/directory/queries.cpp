@@ -1,0 +1,90 @@
+#include <string>
+
+#include "db/text.h"
+#include "directory/directory.h"
+
+namespace quorvi {
+
+namespace {
+
+constexpr const char* kOrganizationsQuery =
+    "SELECT o.id, o.name, o.contact, o.notes, o.created_at,\n"
+    "                    (SELECT COUNT(*) FROM places p WHERE p.org_id = o.id),\n"
+    "                    (SELECT COUNT(*) FROM clients c WHERE c.org_id = o.id)\n"
+    "             FROM organizations o ORDER BY o.name COLLATE NOCASE";
+
+constexpr const char* kPlacesQuery =
+    "SELECT p.id, p.name, p.org_id, o.name, p.notes, p.created_at,\n"
+    "                    (SELECT COUNT(*) FROM clients c WHERE c.place_id = p.id)\n"
+    "             FROM places p LEFT JOIN organizations o ON o.id = p.org_id\n"
+    "             ORDER BY p.name COLLATE NOCASE";
+
+constexpr const char* kClientsOrder = " ORDER BY c.name COLLATE NOCASE";
+
+constexpr const char* kClientsSearch =
+    " WHERE c.name LIKE ?1 OR c.pan LIKE ?1 OR c.contact LIKE ?1\n"
+    "                 OR o.name LIKE ?1 OR p.name LIKE ?1\n"
+    "             ORDER BY c.name COLLATE NOCASE";
+
+constexpr const char* kClientByName =
+    " WHERE c.name = ?1 COLLATE NOCASE ORDER BY c.created_at DESC LIMIT 1";
+
+constexpr const char* kLastActiveReceipt =
+    "SELECT id, receipt_number, client_name, client_contact, service_description,\n"
+    "                    amount, amount_in_words, payment_mode, date, status, created_at, "
+    "client_id, paid\n"
+    "             FROM receipts\n"
+    "             WHERE client_name = ?1 COLLATE NOCASE AND status = 'active'\n"
+    "             ORDER BY created_at DESC LIMIT 1";
+
+template <typename Record, typename Reader>
+std::vector<Record> read_all(db::Statement& select, Reader reader) {
+  std::vector<Record> out;
+  while (select.step()) out.push_back(reader(select));
+  return out;
+}
+
+}  // namespace
+
+std::vector<Organization> query_organizations(db::Connection& conn) {
+  db::Statement select = conn.prepare(kOrganizationsQuery);
+  return read_all<Organization>(select, read_organization_row);
+}
+
+std::vector<Place> query_places(db::Connection& conn) {
+  db::Statement select = conn.prepare(kPlacesQuery);
+  return read_all<Place>(select, read_place_row);
+}
+
+std::vector<Client> query_clients(db::Connection& conn, std::string_view search) {
+  const std::string_view trimmed = trim_view(search);
+  if (trimmed.empty()) {
+    db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientsOrder);
+    return read_all<Client>(select, read_client_row);
+  }
+  db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientsSearch);
+  select.bind(1, "%" + std::string(trimmed) + "%");
+  return read_all<Client>(select, read_client_row);
+}
+
+std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name) {
+  db::Statement select = conn.prepare(kLastActiveReceipt);
+  select.bind(1, name);
+  if (!select.step()) return std::nullopt;
+  return read_receipt_row(select);
+}
+
+ClientAutofill client_autofill(db::Connection& conn, std::string_view name) {
+  ClientAutofill out;
+  const std::string_view trimmed = trim_view(name);
+  if (trimmed.empty()) return out;
+  {
+    db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientByName);
+    select.bind(1, trimmed);
+    if (select.step()) out.client = read_client_row(select);
+  }
+  out.last_receipt = find_last_active_receipt(conn, trimmed);
+  return out;
+}
+
+}  // namespace quorvi

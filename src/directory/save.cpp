@@ -1,0 +1,174 @@
+#include <string>
+
+#include "db/text.h"
+#include "directory/directory.h"
+#include "lib/error.h"
+#include "platform/uuid.h"
+
+namespace quorvi {
+
+namespace {
+
+// A link that is present after trimming must point at an existing row.
+std::optional<std::string> checked_link(db::Connection& conn, std::string_view table,
+                                        const std::optional<std::string>& link) {
+  std::optional<std::string> id = trimmed_or_none(link);
+  if (id) ensure_linked_exists(conn, table, *id);
+  return id;
+}
+
+std::string require_name(std::string_view name, const char* message) {
+  std::string trimmed = trim(name);
+  if (trimmed.empty()) throw Error(message);
+  return trimmed;
+}
+
+void run_each(db::Connection& conn, std::initializer_list<const char*> statements,
+              std::string_view id) {
+  for (const char* sql : statements) conn.prepare(sql).bind(1, id).run();
+}
+
+}  // namespace
+
+void ensure_linked_exists(db::Connection& conn, std::string_view table, std::string_view id) {
+  db::Statement count =
+      conn.prepare("SELECT COUNT(*) FROM " + std::string(table) + " WHERE id = ?1");
+  count.bind(1, id);
+  count.step();
+  if (count.integer(0) == 0) {
+    std::string_view kind = table;
+    if (kind.ends_with('s')) kind.remove_suffix(1);
+    throw Error("Linked " + std::string(kind) + " no longer exists");
+  }
+}
+
+std::string org_save_error_text(std::string_view database_error) {
+  if (database_error.find("UNIQUE") != std::string_view::npos) {
+    return "An organisation with this name already exists";
+  }
+  return std::string(database_error);
+}
+
+std::string save_org(db::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
+  const std::string name = require_name(input.name, "Organisation name is required");
+  const std::optional<std::string> id = trimmed_or_none(input.id);
+  const std::string contact = trim(input.contact);
+  const std::string notes = trim(input.notes);
+  try {
+    if (!id) {
+      std::string new_id = platform::new_uuid_v4();
+      conn.prepare(
+              "INSERT INTO organizations (id, name, contact, notes, created_at)\n"
+              "                 VALUES (?1, ?2, ?3, ?4, ?5)")
+          .bind(1, new_id)
+          .bind(2, name)
+          .bind(3, contact)
+          .bind(4, notes)
+          .bind(5, platform::rfc3339(clock.now()))
+          .run();
+      return new_id;
+    }
+    conn.prepare("UPDATE organizations SET name = ?1, contact = ?2, notes = ?3 WHERE id = ?4")
+        .bind(1, name)
+        .bind(2, contact)
+        .bind(3, notes)
+        .bind(4, *id)
+        .run();
+  } catch (const Error& e) {
+    throw Error(org_save_error_text(e.what()));
+  }
+  if (conn.changes() == 0) throw Error("Organisation not found");
+  return *id;
+}
+
+std::string save_place(db::Connection& conn, const platform::Clock& clock, const SavePlace& input) {
+  const std::string name = require_name(input.name, "Place name is required");
+  const std::optional<std::string> org_id = checked_link(conn, "organizations", input.org_id);
+  const std::optional<std::string> id = trimmed_or_none(input.id);
+  const std::string notes = trim(input.notes);
+  if (!id) {
+    std::string new_id = platform::new_uuid_v4();
+    conn.prepare(
+            "INSERT INTO places (id, name, org_id, notes, created_at)\n"
+            "                 VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bind(1, new_id)
+        .bind(2, name)
+        .bind(3, org_id)
+        .bind(4, notes)
+        .bind(5, platform::rfc3339(clock.now()))
+        .run();
+    return new_id;
+  }
+  conn.prepare("UPDATE places SET name = ?1, org_id = ?2, notes = ?3 WHERE id = ?4")
+      .bind(1, name)
+      .bind(2, org_id)
+      .bind(3, notes)
+      .bind(4, *id)
+      .run();
+  if (conn.changes() == 0) throw Error("Place not found");
+  return *id;
+}
+
+std::string save_client(db::Connection& conn, const platform::Clock& clock,
+                        const SaveClient& input) {
+  const std::string name = require_name(input.name, "Name is required");
+  const std::string pan = upper_case(trim_view(input.pan));
+  const std::optional<std::string> org_id = checked_link(conn, "organizations", input.org_id);
+  const std::optional<std::string> place_id = checked_link(conn, "places", input.place_id);
+  const std::optional<std::string> id = trimmed_or_none(input.id);
+  const std::string contact = trim(input.contact);
+  const std::string notes = trim(input.notes);
+  if (!id) {
+    std::string new_id = platform::new_uuid_v4();
+    conn.prepare(
+            "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)\n"
+            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        .bind(1, new_id)
+        .bind(2, name)
+        .bind(3, contact)
+        .bind(4, pan)
+        .bind(5, notes)
+        .bind(6, org_id)
+        .bind(7, place_id)
+        .bind(8, platform::rfc3339(clock.now()))
+        .run();
+    return new_id;
+  }
+  conn.prepare(
+          "UPDATE clients SET name = ?1, contact = ?2, pan = ?3, notes = ?4,\n"
+          "                            org_id = ?5, place_id = ?6 WHERE id = ?7")
+      .bind(1, name)
+      .bind(2, contact)
+      .bind(3, pan)
+      .bind(4, notes)
+      .bind(5, org_id)
+      .bind(6, place_id)
+      .bind(7, *id)
+      .run();
+  if (conn.changes() == 0) throw Error("Person not found");
+  return *id;
+}
+
+void delete_org(db::Connection& conn, std::string_view id) {
+  run_each(conn,
+           {"UPDATE places SET org_id = NULL WHERE org_id = ?1",
+            "UPDATE clients SET org_id = NULL WHERE org_id = ?1",
+            "DELETE FROM organizations WHERE id = ?1"},
+           id);
+}
+
+void delete_place(db::Connection& conn, std::string_view id) {
+  run_each(conn,
+           {"UPDATE clients SET place_id = NULL WHERE place_id = ?1",
+            "DELETE FROM places WHERE id = ?1"},
+           id);
+}
+
+void delete_client(db::Connection& conn, std::string_view id) {
+  run_each(conn,
+           {"UPDATE receipts SET client_id = NULL WHERE client_id = ?1",
+            "DELETE FROM clients WHERE id = ?1"},
+           id);
+}
+
+}  // namespace quorvi
