@@ -272,8 +272,8 @@ std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& que
 }
 
 Receipt get_receipt(db::Connection& conn, std::string_view id) {
-  db::Statement select = conn.prepare(std::string("SELECT ") + kReceiptColumns +
-                                      " FROM receipts WHERE id = ?1");
+  db::Statement select =
+      conn.prepare(std::string("SELECT ") + kReceiptColumns + " FROM receipts WHERE id = ?1");
   select.bind(1, id);
   if (!select.step()) throw Error("Query returned no rows");
   return read_receipt_row(select);
@@ -289,8 +289,8 @@ Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
     if (!status.step()) throw Error("Receipt not found");
     if (status.text(0) == "void") throw Error("Voided receipts can't be edited");
   }
-  const std::string client_id = resolve_receipt_client(conn, clock, input.fields.client_id,
-                                                       p.client_name, p.client_contact);
+  const std::string client_id =
+      resolve_receipt_client(conn, clock, input.fields.client_id, p.client_name, p.client_contact);
   conn.prepare(
           "UPDATE receipts SET client_name = ?2, client_contact = ?3, service_description = ?4,\n"
           "amount = ?5, amount_in_words = ?6, payment_mode = ?7, date = ?8, client_id = ?9, "

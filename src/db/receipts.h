@@ -91,8 +91,7 @@ std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& 
                                    std::string_view client_name,
                                    const std::optional<std::string>& contact);
 
-Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
-                       const NewReceipt& input);
+Receipt create_receipt(db::Connection& conn, const platform::Clock& clock, const NewReceipt& input);
 std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query);
 Receipt get_receipt(db::Connection& conn, std::string_view id);
 Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,

@@ -39,30 +39,42 @@ Connection Connection::open(const std::string& path) {
   return conn;
 }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
+Connection::Connection(Connection&& other) noexcept : db_(other.db_) {
+  other.db_ = nullptr;
+}
 
 Connection::~Connection() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
-void Connection::exec(const char* sql) { check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)); }
+void Connection::exec(const char* sql) {
+  check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr));
+}
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::changes() const {
+  return sqlite3_changes64(db_);
+}
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(db_) == 0;
+}
 
-void Connection::fail() const { throw Error(sqlite3_errmsg(db_)); }
+void Connection::fail() const {
+  throw Error(sqlite3_errmsg(db_));
+}
 
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
-  conn.check(sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
-                                nullptr));
+  conn.check(
+      sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr));
 }
 
 Statement::Statement(Statement&& other) noexcept : conn_(other.conn_), stmt_(other.stmt_) {
   other.stmt_ = nullptr;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int index, std::string_view text) {
   conn_->check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
@@ -133,7 +145,9 @@ bool Statement::is_null(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-Transaction::Transaction(Connection& conn) : conn_(conn) { conn_.exec("BEGIN DEFERRED"); }
+Transaction::Transaction(Connection& conn) : conn_(conn) {
+  conn_.exec("BEGIN DEFERRED");
+}
 
 Transaction::~Transaction() {
   if (!done_ && conn_.in_transaction()) {

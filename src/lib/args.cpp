@@ -14,8 +14,8 @@ void Args::fail(std::string_view key, std::string_view detail) const {
 
 const Json& Args::required(std::string_view key) const {
   if (body_.bytes_payload) {
-    fail(key, "command " + std::string(command_) + " expected a value for key " +
-                  std::string(key) + " but the IPC call used a bytes payload");
+    fail(key, "command " + std::string(command_) + " expected a value for key " + std::string(key) +
+                  " but the IPC call used a bytes payload");
   }
   if (body_.object.is_object()) {
     auto it = body_.object.find(key);

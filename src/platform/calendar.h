@@ -31,6 +31,8 @@ Date civil_from_days(long days);
 inline long days_between(const Date& from, const Date& to) {
   return days_from_civil(to) - days_from_civil(from);
 }
-inline Date add_days(const Date& d, long n) { return civil_from_days(days_from_civil(d) + n); }
+inline Date add_days(const Date& d, long n) {
+  return civil_from_days(days_from_civil(d) + n);
+}
 
 }  // namespace quorvi::platform

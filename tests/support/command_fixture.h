@@ -25,8 +25,7 @@ class TempDir {
 };
 
 platform::LocalTime local_time(int year, int month, int day, int hour = 10, int minute = 0,
-                               int second = 0, std::int64_t nanosecond = 0,
-                               int offset = 19800);
+                               int second = 0, std::int64_t nanosecond = 0, int offset = 19800);
 
 // Commands through the real dispatch, on a data folder of the test's own and
 // a clock the test sets.

@@ -42,15 +42,15 @@ Json update_receipt_command(const platform::App& app, const Args& args) {
 }
 
 constexpr Command kCommands[] = {
-    {"create_receipt", create_receipt_command},
-    {"list_receipts", list_receipts_command},
-    {"void_receipt", void_receipt_command},
-    {"set_receipt_paid", set_receipt_paid_command},
+    {"create_receipt", create_receipt_command}, {"list_receipts", list_receipts_command},
+    {"void_receipt", void_receipt_command},     {"set_receipt_paid", set_receipt_paid_command},
     {"update_receipt", update_receipt_command},
 };
 
 }  // namespace
 
-std::span<const Command> receipt_commands() { return kCommands; }
+std::span<const Command> receipt_commands() {
+  return kCommands;
+}
 
 }  // namespace quorvi

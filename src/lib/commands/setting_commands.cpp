@@ -28,6 +28,8 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-std::span<const Command> setting_commands() { return kCommands; }
+std::span<const Command> setting_commands() {
+  return kCommands;
+}
 
 }  // namespace quorvi
