@@ -76,17 +76,24 @@ UPDATE receipts SET client_id =
 WHERE client_id IS NULL;
 )sql";
 
-// Indexes on the link columns. The people list computes three figures per
-// person from that person's active receipts, and the organisation and place
-// lists count their members; without these each row scans whole tables. The
-// receipts index also covers status, date and amount, so the per-person
-// figures never touch the table itself. Created after the migrations, since
-// older files gain client_id only there.
-constexpr const char* kLinkIndexes = R"sql(
+// Indexes for speed only, created after the migrations since older files
+// gain client_id only there. The link-column indexes keep the people list's
+// three per-person figures and the member counts of organisations and places
+// off whole-table scans; the receipts one also holds status, date and amount,
+// so those figures never touch the table rows. The date-first index covers
+// every column the financial-year analytics read. The NOCASE index on
+// people's names serves the list order and the lookups of a person by name,
+// which fold ASCII case and so cannot use the schema's own name index. (A
+// NOCASE index on the receipts' names would lure the top-clients grouping
+// into a scan of every receipt instead of the financial year's.)
+constexpr const char* kSpeedIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
+CREATE INDEX IF NOT EXISTS idx_receipts_fy
+  ON receipts (date, status, amount, payment_mode, client_name, client_id);
 CREATE INDEX IF NOT EXISTS idx_clients_org ON clients (org_id);
 CREATE INDEX IF NOT EXISTS idx_clients_place ON clients (place_id);
 CREATE INDEX IF NOT EXISTS idx_places_org ON places (org_id);
+CREATE INDEX IF NOT EXISTS idx_clients_name_nocase ON clients (name COLLATE NOCASE, created_at);
 )sql";
 
 bool has_receipts_column(Connection& conn, const char* sql) {
@@ -115,7 +122,7 @@ Connection open_db(const std::filesystem::path& path) {
           conn, "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'paid'")) {
     conn.exec("ALTER TABLE receipts ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;");
   }
-  conn.exec(kLinkIndexes);
+  conn.exec(kSpeedIndexes);
   if (!read_setting(conn, "clients_backfilled")) {
     conn.exec(kBackfill);
     write_setting(conn, "clients_backfilled", "1");
