@@ -15,6 +15,8 @@ namespace quorvi::testing {
 class TempDir {
  public:
   TempDir();
+  // Below `base` instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -23,6 +25,11 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A memory-backed folder (/dev/shm) when the machine has one, else the
+// temporary folder: tests that run thousands of commits need no disk syncs to
+// exercise the same engine paths.
+std::filesystem::path fast_temp_base();
 
 platform::LocalTime local_time(int year, int month, int day, int hour = 10, int minute = 0,
                                int second = 0, std::int64_t nanosecond = 0, int offset = 19800);

@@ -1,0 +1,91 @@
+// Two quorvi-invoke processes creating receipts in the same data folder at
+// once, as two windows of the program would. The engine's locks decide who
+// writes; a command that loses answers the engine's busy text and must leave
+// nothing behind.
+//
+// QUORVI_CONCURRENCY_SECONDS (default 2) bounds the run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/command_fixture.h"
+#include "support/invoke_process.h"
+#include "support/ledger_snapshot.h"
+
+namespace quorvi::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(ConcurrencyTest, TwoInstancesCreatingKeepEveryAnsweredReceiptAndUniqueNumbers) {
+  const char* seconds = std::getenv("QUORVI_CONCURRENCY_SECONDS");
+  const double budget = seconds != nullptr && *seconds != '\0' ? std::atof(seconds) : 2;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(budget));
+  TempDir dir(fast_temp_base());
+  const std::filesystem::path db_file = dir.path() / "com.nalvern.billing" / "receipts.db";
+  constexpr int kPerProcess = 40;
+
+  std::map<std::string, Json> answered;  // by id
+  std::set<std::string> linked_people;
+  int attempts = 0;
+  int refused = 0;
+  int stored_by[2] = {0, 0};
+  int rounds = 0;
+  // The first round starts on a folder that does not exist yet, so the two
+  // also race to create the file and its schema.
+  while (rounds == 0 || Clock::now() < end) {
+    ++rounds;
+    InvokeProcess a(dir.path());
+    InvokeProcess b(dir.path());
+    for (int i = 0; i < kPerProcess; ++i) {
+      // Half the names are shared, so both look up and create the same people.
+      const std::string suffix = std::to_string(rounds) + "-" + std::to_string(i);
+      a.send("create_receipt", {{"input", receipt_input(i % 2 ? "Rede Zir" : "A " + suffix)}});
+      b.send("create_receipt", {{"input", receipt_input(i % 2 ? "rede zir" : "B " + suffix)}});
+    }
+    for (int side = 0; side < 2; ++side) {
+      InvokeProcess* p = side == 0 ? &a : &b;
+      const std::vector<Json> answers = p->finish();
+      ASSERT_EQ(p->exit_status(), 0);
+      ASSERT_EQ(answers.size(), static_cast<std::size_t>(kPerProcess));
+      for (const Json& answer : answers) {
+        ++attempts;
+        if (answer.contains("error")) {
+          ASSERT_EQ(answer["error"], "database is locked") << "round " << rounds;
+          ++refused;
+          continue;
+        }
+        const Json& r = answer["ok"];
+        ASSERT_TRUE(answered.emplace(r["id"].get<std::string>(), r).second);
+        ++stored_by[side];
+        linked_people.insert(r["client_id"].get<std::string>());
+      }
+    }
+
+    const LedgerSnapshot snap = read_ledger(db_file);
+    ASSERT_EQ(snap.integrity, "ok");
+    // Every answered receipt is stored as answered, and a refused one added
+    // nothing: not a receipt, not a person.
+    ASSERT_EQ(snap.receipts, answered) << "round " << rounds;
+    ASSERT_EQ(receipt_number_problems(snap.receipts), "") << "round " << rounds;
+    for (const std::string& id : snap.client_ids) {
+      ASSERT_TRUE(linked_people.contains(id)) << "a refused command left a person: " << id;
+    }
+    EXPECT_EQ(snap.settings.at("clients_backfilled"), "1");
+  }
+  std::printf(
+      "concurrency test: %d rounds, %d concurrent creations, %d answered, %d refused busy\n",
+      rounds, attempts, attempts - refused, refused);
+  // Refusals are allowed; an instance that never gets to write is not.
+  EXPECT_GT(stored_by[0], 0);
+  EXPECT_GT(stored_by[1], 0);
+}
+
+}  // namespace
+}  // namespace quorvi::testing
