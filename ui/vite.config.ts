@@ -1,9 +1,12 @@
+import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
 
 // One page, one module script, one style sheet: the desktop shell embeds the
 // output folder as it stands, so nothing may be split or inlined behind its back.
 export default defineConfig({
   base: '/',
+  plugins: [tailwindcss()],
+  oxc: { jsx: { runtime: 'automatic' } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -1,13 +1,4 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import './styles/fonts.css';
-import './styles/base.css';
+import './styles/index.css';
+import { uiEntry } from './frame/uiEntry';
 
-const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <div />
-    </StrictMode>,
-  );
-}
+uiEntry();

@@ -1,0 +1,3 @@
+export * from './commands';
+export * from './platform';
+export type * from './types';

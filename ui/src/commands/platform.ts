@@ -1,0 +1,105 @@
+// The platform's native dialogs of the main window and its opener, reached
+// through the shell's granted services. A cancelled file dialog answers null.
+import { invoke } from './bridge';
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export type DialogKind = 'info' | 'warning' | 'error';
+
+export interface OpenDialogOptions {
+  title?: string;
+  filters?: DialogFilter[];
+  /** Choose a folder instead of a file. */
+  directory?: boolean;
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  /** The file name offered. */
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+/** "YesNo" is the platform's preset pair; custom labels are an OK label with
+ *  a cancel label, or an OK label alone. */
+export type MessageButtons =
+  | 'YesNo'
+  | { OkCancelCustom: [string, string] }
+  | { OkCustom: string };
+
+export interface MessageDialogOptions {
+  title?: string;
+  kind?: DialogKind;
+  buttons?: MessageButtons;
+}
+
+export interface AskDialogOptions {
+  title?: string;
+  kind?: DialogKind;
+  okLabel?: string;
+  cancelLabel?: string;
+}
+
+function withoutUndefined<T extends object>(value: T): Partial<T> {
+  return Object.fromEntries(Object.entries(value).filter(([, v]) => v !== undefined)) as Partial<T>;
+}
+
+/** Resolves with the chosen path, or null when the user cancels. */
+export async function openDialog(options: OpenDialogOptions = {}): Promise<string | null> {
+  const answer = await invoke<string | string[] | null>('plugin:dialog|open', {
+    options: withoutUndefined({
+      title: options.title,
+      filters: options.filters,
+      directory: options.directory ?? false,
+      multiple: false,
+    }),
+  });
+  // One path only, even if a platform hands back a list.
+  if (Array.isArray(answer)) return answer[0] ?? null;
+  return answer ?? null;
+}
+
+/** Resolves with the chosen path, or null when the user cancels. */
+export async function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
+  const answer = await invoke<string | null>('plugin:dialog|save', {
+    options: withoutUndefined({
+      title: options.title,
+      defaultPath: options.defaultPath,
+      filters: options.filters,
+    }),
+  });
+  return answer ?? null;
+}
+
+/** Resolves with the label of the button pressed. */
+export function messageDialog(message: string, options: MessageDialogOptions = {}): Promise<string> {
+  return invoke<string>(
+    'plugin:dialog|message',
+    withoutUndefined({
+      message,
+      title: options.title,
+      kind: options.kind,
+      buttons: options.buttons,
+    }),
+  );
+}
+
+/** A yes/no question: true exactly when the OK button ("Yes" unless named
+ *  otherwise) was pressed; closing the box counts as no. */
+export async function askDialog(message: string, options: AskDialogOptions = {}): Promise<boolean> {
+  const custom = options.okLabel !== undefined || options.cancelLabel !== undefined;
+  const okLabel = options.okLabel ?? 'Yes';
+  const buttons: MessageButtons = custom
+    ? { OkCancelCustom: [okLabel, options.cancelLabel ?? 'No'] }
+    : 'YesNo';
+  const answer = await messageDialog(message, { title: options.title, kind: options.kind, buttons });
+  return answer === okLabel;
+}
+
+/** Opens the file with the system's default application. */
+export async function openPath(path: string): Promise<void> {
+  await invoke<null>('plugin:opener|open_path', { path });
+}

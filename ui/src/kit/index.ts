@@ -1,0 +1,3 @@
+export * from './controls';
+export * from './icons';
+export { cx } from './cx';

@@ -1,0 +1,4 @@
+export * from './appearance';
+export * from './businessProfile';
+export * from './servicePresets';
+export * from './templates';

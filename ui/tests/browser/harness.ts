@@ -1,0 +1,212 @@
+// Browser harness: the built page (ui/dist) served on loopback, driven in
+// Debian's Chromium, with its bridge object supplied here and backed by the
+// real core (`quorvi-invoke --stdio`) on a fresh data folder per test.
+// Platform services answer from the test: dialogs pop scripted answers.
+import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { createServer, type Server } from 'node:http';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+
+const uiDir = resolve(import.meta.dirname, '..', '..');
+const repoDir = resolve(uiDir, '..');
+export const distDir = join(uiDir, 'dist');
+export const invokeBinary = process.env.QUORVI_INVOKE ?? join(repoDir, 'build', 'bin', 'quorvi-invoke');
+export const screenshotDir = join(repoDir, 'build', 'ui-screenshots');
+
+const contentTypes: Record<string, string> = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.ttf': 'font/ttf',
+};
+
+/** Serves ui/dist as the shell does: a path with no file of its own gets
+ *  the page, so the page's own addresses survive a reload. */
+export function serveDist(): Promise<{ server: Server; origin: string }> {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname).replace(/\/$/, '');
+    // A page of the same origin without the application, for clearing storage.
+    if (path === '/__blank') {
+      response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>blank</title>');
+      return;
+    }
+    const candidates = [path, `${path}.html`, `${path}/index.html`, '/index.html'];
+    for (const candidate of candidates) {
+      const file = normalize(join(distDir, candidate));
+      if (!file.startsWith(distDir)) continue;
+      try {
+        if (!statSync(file).isFile()) continue;
+      } catch {
+        continue;
+      }
+      response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' });
+      response.end(readFileSync(file));
+      return;
+    }
+    response.writeHead(404).end();
+  });
+  return new Promise((done) => {
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      const port = typeof address === 'object' && address ? address.port : 0;
+      done({ server, origin: `http://127.0.0.1:${port}` });
+    });
+  });
+}
+
+/** One `quorvi-invoke --stdio` process; answers come back in request order. */
+export class Core {
+  readonly dataHome = mkdtempSync(join(tmpdir(), 'quorvi-browser-'));
+  private readonly child: ChildProcessWithoutNullStreams;
+  private readonly waiting: Array<(line: string) => void> = [];
+
+  constructor() {
+    this.child = spawn(invokeBinary, ['--stdio'], { env: { ...process.env, XDG_DATA_HOME: this.dataHome } });
+    createInterface({ input: this.child.stdout }).on('line', (line) => this.waiting.shift()?.(line));
+  }
+
+  call(name: string, args: unknown): Promise<{ ok: unknown } | { error: string }> {
+    return new Promise((done) => {
+      this.waiting.push((line) => done(JSON.parse(line) as { ok: unknown } | { error: string }));
+      this.child.stdin.write(`${JSON.stringify({ cmd: name, args })}\n`);
+    });
+  }
+
+  close(): void {
+    this.child.stdin.end();
+    this.child.kill();
+    rmSync(this.dataHome, { recursive: true, force: true });
+  }
+}
+
+export interface PlatformCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+/** What the shell's platform services would answer; tests push answers. */
+export class Platform {
+  readonly calls: PlatformCall[] = [];
+  readonly answers = new Map<string, unknown[]>();
+
+  answer(name: string, ...values: unknown[]): void {
+    this.answers.set(name, [...(this.answers.get(name) ?? []), ...values]);
+  }
+
+  handle(name: string, args: Record<string, unknown>): { ok: unknown } | { error: string } {
+    this.calls.push({ name, args });
+    if (name === 'plugin:app|version') return { ok: '0.6.0' };
+    const queued = this.answers.get(name);
+    if (queued && queued.length > 0) return { ok: queued.shift() };
+    // An unanswered dialog counts as cancelled, like a closed native one.
+    if (name.startsWith('plugin:dialog|')) return { ok: null };
+    return { error: `Command ${name} not allowed by ACL` };
+  }
+}
+
+const bridgeScript = `
+(() => {
+  const channels = new Map();
+  let nextChannel = 1;
+  window.__QUORVI_BRIDGE__ = {
+    invoke(name, args) {
+      return window.__quorviCall(name, JSON.stringify(args ?? {})).then((answer) => {
+        if ('error' in answer) throw new Error(answer.error);
+        return answer.ok;
+      });
+    },
+    channel(callback) { const id = nextChannel++; channels.set(id, callback); return id; },
+    deliver(id, message) { const cb = channels.get(id); if (cb) cb(message); },
+  };
+})();
+`;
+
+/** Playwright starts Chromium on a fresh temporary profile of its own (it
+ *  refuses a --user-data-dir flag), so each run begins with empty storage. */
+export async function launchBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.QUORVI_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}
+
+// Notes the root element's font size and classes at the moment the page
+// first puts something into #root, to show what the first paint had.
+const firstDrawScript = `
+new MutationObserver((records, observer) => {
+  const root = document.getElementById('root');
+  if (root && root.childElementCount > 0) {
+    const html = document.documentElement;
+    window.__firstDraw = { fontSize: html.style.fontSize, classes: [...html.classList].sort() };
+    observer.disconnect();
+  }
+}).observe(document, { childList: true, subtree: true });
+`;
+
+/** One browser page for a whole test file; `reset` gives each test a fresh
+ *  core on a fresh data folder, fresh platform answers and empty storage. */
+export class Session {
+  core = new Core();
+  platform = new Platform();
+  /** Program commands sent by the page, in order. */
+  commands: PlatformCall[] = [];
+  readonly errors: string[] = [];
+
+  private constructor(
+    readonly context: BrowserContext,
+    readonly page: Page,
+    readonly origin: string,
+  ) {}
+
+  static async open(browser: Browser, origin: string): Promise<Session> {
+    const context = await browser.newContext({ viewport: { width: 1240, height: 800 } });
+    const page = await context.newPage();
+    const session = new Session(context, page, origin);
+    await context.exposeBinding('__quorviCall', async (_source, name: string, argsText: string) => {
+      const args = JSON.parse(argsText) as Record<string, unknown>;
+      if (name.startsWith('plugin:')) return session.platform.handle(name, args);
+      session.commands.push({ name, args });
+      return session.core.call(name, args);
+    });
+    await context.addInitScript(bridgeScript);
+    await context.addInitScript(firstDrawScript);
+    page.on('pageerror', (error) => session.errors.push(error.message));
+    return session;
+  }
+
+  /** Starts a test: new core and data folder, empty local storage, then the page at `path`. */
+  async reset(path = '/', storage: Record<string, string> = {}): Promise<Page> {
+    this.core.close();
+    this.core = new Core();
+    this.platform = new Platform();
+    this.commands = [];
+    this.errors.length = 0;
+    await this.page.goto(`${this.origin}/__blank`, { waitUntil: 'commit' });
+    await this.page.evaluate((items) => {
+      localStorage.clear();
+      for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+    }, storage);
+    await this.page.goto(this.origin + path);
+    return this.page;
+  }
+
+  async close(): Promise<void> {
+    await this.context.close();
+    this.core.close();
+  }
+}
