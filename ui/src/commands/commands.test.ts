@@ -99,17 +99,17 @@ describe('dialogs and the opener', () => {
 
   it('messageDialog answers the label pressed', async () => {
     const bridge = installFakeBridge({ 'plugin:dialog|message': () => 'Ok' });
-    expect(await messageDialog('Saved', { title: 'Quorvi', kind: 'warning', buttons: { OkCustom: 'Ok' } })).toBe('Ok');
-    expect(bridge.calls[0].args).toEqual({ message: 'Saved', title: 'Quorvi', kind: 'warning', buttons: { OkCustom: 'Ok' } });
+    expect(await messageDialog('Saved', { title: 'Quorvi', kind: 'warning', buttons: { ok: 'Ok' } })).toBe('Ok');
+    expect(bridge.calls[0].args).toEqual({ message: 'Saved', title: 'Quorvi', kind: 'warning', buttons: { ok: 'Ok' } });
   });
 
   it.each<[string, Parameters<typeof askDialog>[1], unknown, string, boolean]>([
     ['preset yes', { title: 'Void', kind: 'warning' }, 'YesNo', 'Yes', true],
     ['preset no', { title: 'Void', kind: 'warning' }, 'YesNo', 'No', false],
     ['closed without an answer', { title: 'Void', kind: 'warning' }, 'YesNo', 'Cancel', false],
-    ['custom ok label', { okLabel: 'Delete' }, { OkCancelCustom: ['Delete', 'No'] }, 'Delete', true],
-    ['custom ok label, Yes pressed is not it', { okLabel: 'Delete' }, { OkCancelCustom: ['Delete', 'No'] }, 'Yes', false],
-    ['custom cancel only', { cancelLabel: 'Keep' }, { OkCancelCustom: ['Yes', 'Keep'] }, 'Yes', true],
+    ['custom ok label', { okLabel: 'Delete' }, { ok: 'Delete', cancel: 'No' }, 'Delete', true],
+    ['custom ok label, Yes pressed is not it', { okLabel: 'Delete' }, { ok: 'Delete', cancel: 'No' }, 'Yes', false],
+    ['custom cancel only', { cancelLabel: 'Keep' }, { ok: 'Yes', cancel: 'Keep' }, 'Yes', true],
   ])('askDialog: %s', async (_label, options, buttons, pressed, expected) => {
     const bridge = installFakeBridge({ 'plugin:dialog|message': () => pressed });
     expect(await askDialog('Sure?', options)).toBe(expected);

@@ -25,10 +25,7 @@ export interface SaveDialogOptions {
 
 /** "YesNo" is the platform's preset pair; custom labels are an OK label with
  *  a cancel label, or an OK label alone. */
-export type MessageButtons =
-  | 'YesNo'
-  | { OkCancelCustom: [string, string] }
-  | { OkCustom: string };
+export type MessageButtons = 'YesNo' | { ok: string; cancel?: string };
 
 export interface MessageDialogOptions {
   title?: string;
@@ -93,7 +90,7 @@ export async function askDialog(message: string, options: AskDialogOptions = {})
   const custom = options.okLabel !== undefined || options.cancelLabel !== undefined;
   const okLabel = options.okLabel ?? 'Yes';
   const buttons: MessageButtons = custom
-    ? { OkCancelCustom: [okLabel, options.cancelLabel ?? 'No'] }
+    ? { ok: okLabel, cancel: options.cancelLabel ?? 'No' }
     : 'YesNo';
   const answer = await messageDialog(message, { title: options.title, kind: options.kind, buttons });
   return answer === okLabel;

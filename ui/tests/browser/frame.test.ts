@@ -192,6 +192,33 @@ describe('appearance prefs', () => {
     expect(sizes).toEqual(['17.5px', '10px', '300px']);
   });
 
+  it('reduced motion switches the entry animations off; high contrast widens the focus ring', async () => {
+    const probe = (page: Page) =>
+      page.evaluate(() => {
+        const el = document.createElement('div');
+        el.className = 'view-enter';
+        document.body.append(el);
+        const animation = getComputedStyle(el).animationName;
+        el.remove();
+        return animation;
+      });
+    const focusRing = async (page: Page) => {
+      await page.keyboard.press('Tab');
+      // Colour transitions include the outline's colour.
+      await page.waitForTimeout(300);
+      return page.evaluate(() => {
+        const style = getComputedStyle(document.activeElement as HTMLElement);
+        return `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`;
+      });
+    };
+    let page = await withPrefs('{}');
+    expect(await probe(page)).toBe('rise-in');
+    expect(await focusRing(page)).toBe('solid 2px rgb(0, 129, 95)');
+    page = await withPrefs('{"reduceMotion":true,"highContrast":true}');
+    expect(await probe(page)).toBe('none');
+    expect(await focusRing(page)).toBe('solid 3px rgb(0, 129, 95)');
+  });
+
   it('high contrast changes lines and faint text, in light and in dark', async () => {
     const page = await withPrefs('{"highContrast":true}');
     const faint = () =>
