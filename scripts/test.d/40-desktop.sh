@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The real program in a real window: Xvfb, WebKitWebDriver, and a small
+# WebDriver client (tests/desktop). Also checks the start-up failure path and
+# what `cmake --install` lays out. Screenshots are kept in build/desktop-test.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+bash "$top/scripts/build.sh"
+binary="$top/build/bin/quorvi"
+page_dir=$(sed -n 's/^QUORVI_PAGE_DIR:INTERNAL=//p' "$top/build/CMakeCache.txt")
+artifacts="$top/build/desktop-test"
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+
+work=$(mktemp -d)
+xvfb_pid=""
+driver_pid=""
+cleanup() {
+  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Without a display the program fails to start, with exit code 101 and a
+# message on standard error.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY "$binary" 2>"$work/stderr"
+code=$?
+set -e
+if [ "$code" -ne 101 ] || ! grep -q "error while running application" "$work/stderr"; then
+  echo "FAIL start-up without a display: exit $code, stderr: $(cat "$work/stderr")"
+  exit 1
+fi
+echo "ok   start-up without a display ends with 101"
+
+# A display of our own: Xvfb picks a free number and tells it on fd 3.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+display=":$(head -n1 "$work/display")"
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/data" "$work/cache" "$work/config"
+DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data" \
+  XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+  WebKitWebDriver --port="$port" --replace-on-new-session >"$work/driver.log" 2>&1 &
+driver_pid=$!
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/status', timeout=1)" \
+    2>/dev/null && break
+  sleep 0.1
+done
+
+if ! python3 "$top/tests/desktop/desktop_test.py" --driver "http://127.0.0.1:$port" \
+    --driver-pid "$driver_pid" --binary "$binary" --data-home "$work/data" \
+    --page-dir "$page_dir" --artifacts "$artifacts"; then
+  echo "--- driver log"; tail -n 40 "$work/driver.log"
+  exit 1
+fi
+
+# The installed layout: the program, its desktop entry and its icons.
+cmake --install "$top/build" --prefix "$work/prefix" >/dev/null
+for f in bin/quorvi share/applications/com.nalvern.billing.desktop \
+    share/icons/hicolor/16x16/apps/com.nalvern.billing.png \
+    share/icons/hicolor/32x32/apps/com.nalvern.billing.png \
+    share/icons/hicolor/128x128/apps/com.nalvern.billing.png \
+    share/icons/hicolor/256x256/apps/com.nalvern.billing.png; do
+  [ -f "$work/prefix/$f" ] || { echo "FAIL install: $f is missing"; exit 1; }
+done
+if [ -e "$work/prefix/bin/quorvi-invoke" ] || [ -e "$work/prefix/bin/quorvi_tests" ]; then
+  echo "FAIL install: test tools are installed"; exit 1
+fi
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$work/prefix/share/applications/com.nalvern.billing.desktop"
+fi
+echo "ok   cmake --install lays out the program, its desktop entry and icons"

@@ -1,0 +1,227 @@
+#include "shell/shell.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "config/app_config.h"
+#include "config/grant.h"
+#include "lib/error.h"
+#include "shell/services/services.h"
+#include "shell/window.h"
+
+namespace quorvi::shell {
+
+namespace {
+
+gboolean run_posted(gpointer data) {
+  auto* work = static_cast<std::function<void()>*>(data);
+  (*work)();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void post_to_main(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)),
+                  delete_posted);
+}
+
+// --- Channel ---------------------------------------------------------------
+
+Channel::Channel(WebKitWebView* view, long long id)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), id_(id) {}
+
+Channel::~Channel() {
+  g_object_unref(view_);
+}
+
+void Channel::send(const Json& message) const {
+  const std::string script =
+      "window.__QUORVI_BRIDGE__.deliver(" + std::to_string(id_) + ", " + dump(message) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// --- Call ------------------------------------------------------------------
+
+Call::Call(std::string name, WebKitScriptMessageReply* reply, JSCContext* js, Shell& shell,
+           std::string window_label)
+    : name_(std::move(name)),
+      reply_(webkit_script_message_reply_ref(reply)),
+      js_(JSC_CONTEXT(g_object_ref(js))),
+      shell_(shell),
+      window_label_(std::move(window_label)) {}
+
+Call::~Call() {
+  if (reply_ != nullptr) fail("Command " + name_ + " ended without an answer");
+  g_object_unref(js_);
+}
+
+void Call::send(const Json& envelope) {
+  if (reply_ == nullptr) return;  // answered already
+  const std::string text = dump(envelope);
+  JSCValue* value = jsc_value_new_string(js_, text.c_str());
+  webkit_script_message_reply_return_value(reply_, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply_);
+  reply_ = nullptr;
+}
+
+void Call::ok(const Json& value) {
+  Json envelope = Json::object();
+  envelope["ok"] = value;
+  send(envelope);
+}
+
+void Call::fail(const std::string& text) {
+  Json envelope = Json::object();
+  envelope["error"] = text;
+  send(envelope);
+}
+
+void Call::answer(const Reply& reply) {
+  if (reply.ok) {
+    ok(reply.value);
+  } else {
+    fail(reply.error);
+  }
+}
+
+// --- ShellBuilder ----------------------------------------------------------
+
+void ShellBuilder::register_service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+}
+
+void ShellBuilder::set_command_handler(CommandHandler handler) {
+  handler_ = handler;
+}
+
+std::unique_ptr<Shell> ShellBuilder::build(ApplicationContext context, ShellOptions options) {
+  // The desktop entry and the window manager know the program by its
+  // identifier.
+  g_set_prgname(std::string(config::kIdentifier).c_str());
+  g_set_application_name(std::string(config::kProductName).c_str());
+  // Arguments are the program's to ignore, so GTK is given none.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    throw std::runtime_error("cannot open the display (is DISPLAY set?)");
+  }
+  return std::make_unique<Shell>(std::move(context), options, std::move(services_), handler_);
+}
+
+// --- Shell -----------------------------------------------------------------
+
+Shell::Shell(ApplicationContext context, ShellOptions options,
+             std::vector<std::unique_ptr<Service>> services, CommandHandler handler)
+    : context_(std::move(context)), options_(options), handler_(handler) {
+  // The shell's own core services come first, then the registered ones in
+  // their order.
+  services_.push_back(make_app_service());
+  services_.push_back(make_window_service());
+  services_.push_back(make_resources_service());
+  for (auto& service : services) services_.push_back(std::move(service));
+  for (auto& service : services_) service->initialise(*this);
+}
+
+Shell::~Shell() = default;
+
+int Shell::run() {
+  // The window is made once the loop is running, as its first piece of work.
+  post_to_main([this] {
+    try {
+      create_main_window(*this, options_.automation);
+    } catch (const std::exception& e) {
+      window_failed_ = true;
+      window_error_ = e.what();
+      gtk_main_quit();
+    }
+  });
+  gtk_main();
+  if (window_failed_) {
+    std::cerr << "Failed to setup app: " << window_error_ << '\n';
+    return 101;
+  }
+  return 0;
+}
+
+void Shell::quit(bool restart) {
+  restart_ = restart_ || restart;
+  if (window_ != nullptr) {
+    gtk_widget_destroy(GTK_WIDGET(window_));  // its "destroy" ends the loop
+  } else {
+    gtk_main_quit();
+  }
+}
+
+void Shell::attach_window(GtkWindow* window, WebKitWebView* view) {
+  window_ = window;
+  view_ = view;
+}
+
+void Shell::detach_window() {
+  window_ = nullptr;
+  view_ = nullptr;
+  gtk_main_quit();
+}
+
+void Shell::handle_call(const std::string& name, const CallBody& body, const CallPtr& call) {
+  if (!config::is_platform_command(name)) {
+    // The program's own commands: no permission check.
+    if (handler_ != nullptr) {
+      if (auto reply = handler_(app_, name, body)) {
+        call->answer(*reply);
+        return;
+      }
+    }
+    call->fail(unknown_command_text(name));
+    return;
+  }
+  try {
+    config::check_platform_call(name, call->window_label());
+  } catch (const Error& e) {
+    call->fail(e.what());
+    return;
+  }
+  // "plugin:" SERVICE "|" COMMAND
+  const std::string_view rest = std::string_view(name).substr(7);
+  const std::size_t bar = rest.find('|');
+  if (bar != std::string_view::npos) {
+    const std::string_view service_name = rest.substr(0, bar);
+    const std::string command(rest.substr(bar + 1));
+    for (auto& service : services_) {
+      if (service->name() != service_name) continue;
+      try {
+        if (service->handle(command, body.object, call)) return;
+      } catch (const std::exception& e) {
+        call->fail(e.what());
+        return;
+      }
+    }
+  }
+  call->fail(unknown_command_text(name));
+}
+
+long long Shell::add_resource(std::shared_ptr<void> resource) {
+  const long long rid = next_rid_++;
+  resources_.emplace(rid, std::move(resource));
+  return rid;
+}
+
+std::shared_ptr<void> Shell::resource(long long rid) const {
+  auto it = resources_.find(rid);
+  return it == resources_.end() ? nullptr : it->second;
+}
+
+bool Shell::close_resource(long long rid) {
+  return resources_.erase(rid) > 0;
+}
+
+}  // namespace quorvi::shell

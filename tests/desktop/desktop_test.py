@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Desktop test: the real quorvi binary in a real window (under Xvfb),
+driven through WebKitWebDriver. Run by scripts/test.d/40-desktop.sh, which
+starts Xvfb and the driver and hands over their addresses."""
+import argparse
+import hashlib
+import os
+import pathlib
+import sys
+import time
+
+from webdriver import Session
+
+INVOKE = """
+const [name, args, done] = arguments;
+window.__QUORVI_BRIDGE__.invoke(name, args).then(
+  (value) => done({ ok: value }),
+  (error) => done({ error: error instanceof Error ? error.message : String(error) }));
+"""
+
+FETCH = """
+const [path, done] = arguments;
+fetch(path).then(async (response) => {
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  done({
+    status: response.status,
+    type: response.headers.get('Content-Type'),
+    origin: response.headers.get('Access-Control-Allow-Origin'),
+    size: bytes.length,
+    sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''),
+    head: new TextDecoder().decode(bytes.slice(0, 15)),
+  });
+}, (error) => done({ error: String(error) }));
+"""
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def expect(self, name, actual, expected):
+        if actual == expected:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}: expected {expected!r}, got {actual!r}")
+
+    def check(self, name, condition, detail=""):
+        self.expect(name + (f" ({detail})" if detail else ""), bool(condition), True)
+
+
+def children(pid):
+    """Every process below pid, from /proc."""
+    parents = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue
+            parents.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def program_pid(driver_pid, binary):
+    for pid in children(driver_pid):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary):
+                return pid
+        except OSError:
+            continue
+    return None
+
+
+def running(pid):
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2] != "Z"  # a zombie has ended already
+
+
+def pss_kib(pid):
+    total = 0
+    for p in [pid] + children(pid):
+        try:
+            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--driver-pid", type=int, required=True)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--data-home", required=True)
+    parser.add_argument("--page-dir", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+    artifacts = pathlib.Path(options.artifacts)
+    artifacts.mkdir(parents=True, exist_ok=True)
+    data_folder = pathlib.Path(options.data_home) / "com.nalvern.billing"
+    checks = Checks()
+
+    started = time.time()
+    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
+        "binary": options.binary, "args": ["--automation"]}}})
+    try:
+        def invoke(name, args=None):
+            return session.execute_async(INVOKE, name, {} if args is None else args)
+
+        first_script = session.execute(
+            "return performance.timeOrigin + performance.timing.domContentLoadedEventStart"
+            " - performance.timing.navigationStart;")
+        pid = program_pid(options.driver_pid, options.binary)
+
+        # The window and the page.
+        checks.expect("page title", session.title(), "Quorvi")
+        checks.expect("page comes from our scheme", session.current_url(),
+                      "app://localhost/index.html")
+        checks.expect("window title", invoke("plugin:window|title"),
+                      {"ok": "Quorvi \u2014 Billing Ledger"})
+        checks.expect("initial inner size",
+                      session.execute("return [innerWidth, innerHeight];"), [1240, 800])
+        checks.check("the bridge object exists only once and cannot be replaced",
+                     session.execute("window.__QUORVI_BRIDGE__ = null;"
+                                     " return typeof window.__QUORVI_BRIDGE__.invoke;") == "function")
+        checks.check("no data folder before the first command", not data_folder.exists())
+        session.screenshot(artifacts / "start.png")
+
+        session.set_window_rect(width=500, height=400)
+        time.sleep(0.3)
+        inner = session.execute("return [innerWidth, innerHeight];")
+        checks.check("the window cannot be made smaller than 980 x 640",
+                     inner[0] >= 980 and inner[1] >= 640, f"inner size {inner}")
+
+        # The program's own commands, through the bridge to the dispatch.
+        checks.expect("set_setting answers null",
+                      invoke("set_setting", {"key": "desktop_check", "value": "kept"}), {"ok": None})
+        checks.expect("get_setting answers the stored text",
+                      invoke("get_setting", {"key": "desktop_check"}), {"ok": "kept"})
+        checks.check("the first command created the database",
+                      (data_folder / "receipts.db").is_file())
+        checks.expect("an unknown command", invoke("no_such_command"),
+                      {"error": "Command no_such_command not found"})
+        checks.expect("a command name differing in case is unknown", invoke("Get_Setting"),
+                      {"error": "Command Get_Setting not found"})
+        checks.expect("a missing argument", invoke("void_receipt"),
+                      {"error": "invalid args `id` for command `void_receipt`: "
+                                "command void_receipt missing required key id"})
+
+        # Platform commands through the grant.
+        checks.expect("app version", invoke("plugin:app|version"), {"ok": "0.6.0"})
+        checks.expect("app name", invoke("plugin:app|name"), {"ok": "Quorvi"})
+        checks.expect("exiting is refused", invoke("plugin:process|exit", {"code": 0}),
+                      {"error": "Command plugin:process|exit not allowed by ACL"})
+        checks.expect("window setters are refused",
+                      invoke("plugin:window|set_title", {"value": "x"}),
+                      {"error": "Command plugin:window|set_title not allowed by ACL"})
+        checks.expect("a file URL is outside the opener's scope",
+                      invoke("plugin:opener|open_url", {"url": "file:///etc/passwd"}),
+                      {"error": "Not allowed to open url file:///etc/passwd"})
+
+        # The asset server, as the page's own fetch sees it.
+        font = pathlib.Path(options.page_dir) / "fonts" / "NotoSans-Regular.ttf"
+        served = session.execute_async(FETCH, "/fonts/NotoSans-Regular.ttf")
+        checks.expect("a PDF font is served byte for byte",
+                      (served.get("status"), served.get("size"), served.get("sha256")),
+                      (200, font.stat().st_size, hashlib.sha256(font.read_bytes()).hexdigest()))
+        checks.expect("its content type is in the headers", served.get("type"), "font/ttf")
+        checks.expect("the page's origin is allowed", served.get("origin"), "app://localhost")
+        page = session.execute_async(FETCH, "/receipts/detail")
+        checks.expect("a path without an asset serves the page",
+                      (page.get("status"), page.get("type"), page.get("head").lower()),
+                      (200, "text/html", "<!doctype html>"))
+
+        # Navigation never leaves our origin.
+        session.execute("location.assign('http://127.0.0.1:9/elsewhere');")
+        time.sleep(0.5)
+        checks.expect("navigation away is refused", session.current_url(),
+                      "app://localhost/index.html")
+
+        if pid is not None:
+            print(f"start-up to the page's first script: {first_script / 1000 - started:.2f} s"
+                  " (including the driver's launch)")
+            print(f"memory: {pss_kib(pid) / 1024:.0f} MiB PSS across "
+                  f"{1 + len(children(pid))} processes")
+        session.screenshot(artifacts / "end.png")
+    finally:
+        session.close()
+
+    # Closing the session closes the window, which ends the program.
+    if pid is not None:
+        deadline = time.time() + 10
+        while time.time() < deadline and running(pid):
+            time.sleep(0.1)
+        checks.check("closing the window ends the program", not running(pid))
+    else:
+        checks.check("the program's process was found", False)
+
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
