@@ -80,6 +80,15 @@ def program_pid(driver_pid, binary):
     return None
 
 
+def process_start(pid):
+    """When the process started, in seconds since the epoch."""
+    stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
+    boot = next(int(line.split()[1]) for line in pathlib.Path("/proc/stat").read_text().splitlines()
+                if line.startswith("btime"))
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
 def running(pid):
     try:
         stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
@@ -114,16 +123,17 @@ def main():
     data_folder = pathlib.Path(options.data_home) / "com.nalvern.billing"
     checks = Checks()
 
-    started = time.time()
     session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
         "binary": options.binary, "args": ["--automation"]}}})
     try:
         def invoke(name, args=None):
             return session.execute_async(INVOKE, name, {} if args is None else args)
 
-        first_script = session.execute(
-            "return performance.timeOrigin + performance.timing.domContentLoadedEventStart"
-            " - performance.timing.navigationStart;")
+        # Module scripts run just before DOMContentLoaded.
+        navigation_start, first_script = session.execute(
+            "return [performance.timeOrigin, performance.timeOrigin"
+            " + performance.timing.domContentLoadedEventStart"
+            " - performance.timing.navigationStart];")
         pid = program_pid(options.driver_pid, options.binary)
 
         # The window and the page.
@@ -193,8 +203,10 @@ def main():
                       "app://localhost/index.html")
 
         if pid is not None:
-            print(f"start-up to the page's first script: {first_script / 1000 - started:.2f} s"
-                  " (including the driver's launch)")
+            launched = process_start(pid)
+            print("start-up to the page's first script: "
+                  f"{first_script / 1000 - launched:.2f} s (to the page's request "
+                  f"{navigation_start / 1000 - launched:.2f} s)")
             print(f"memory: {pss_kib(pid) / 1024:.0f} MiB PSS across "
                   f"{1 + len(children(pid))} processes")
         session.screenshot(artifacts / "end.png")
