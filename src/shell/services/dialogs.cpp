@@ -8,7 +8,8 @@
 //                         -> the chosen path or null
 //   plugin:dialog|message {message, title?, kind?: "info"|"warning"|"error",
 //                          buttons?: "Ok"|"OkCancel"|"YesNo"|"YesNoCancel"
-//                                    | {ok, cancel?}}
+//                                    | {ok, cancel?} | {OkCustom: ok}
+//                                    | {OkCancelCustom: [ok, cancel]}}
 //                         -> the label of the button pressed; closing the box
 //                            answers the cancelling label ("No", "Cancel")
 #include <cctype>
@@ -203,6 +204,15 @@ void show_message(const CallPtr& call, const Json& args) {
   } else if (buttons->is_string() && *buttons == "YesNoCancel") {
     pending->labels = {"Yes", "No", "Cancel"};
     pending->on_close = "Cancel";
+  } else if (const Json* ok = buttons->is_object() ? member(*buttons, "OkCustom") : nullptr;
+             ok != nullptr && ok->is_string()) {
+    pending->labels = {ok->get<std::string>()};
+    pending->on_close = pending->labels.back();
+  } else if (const Json* pair = buttons->is_object() ? member(*buttons, "OkCancelCustom") : nullptr;
+             pair != nullptr && pair->is_array() && pair->size() == 2 && (*pair)[0].is_string() &&
+             (*pair)[1].is_string()) {
+    pending->labels = {(*pair)[0].get<std::string>(), (*pair)[1].get<std::string>()};
+    pending->on_close = pending->labels.back();
   } else if (buttons->is_object() && member(*buttons, "ok") != nullptr) {
     pending->labels = {optional_text(*buttons, "ok", command)};
     if (member(*buttons, "cancel") != nullptr) {
@@ -213,7 +223,7 @@ void show_message(const CallPtr& call, const Json& args) {
     delete pending;
     throw Error(
         "invalid args `buttons` for command `message`: expected \"Ok\", \"OkCancel\", "
-        "\"YesNo\", \"YesNoCancel\" or {ok, cancel}, got " +
+        "\"YesNo\", \"YesNoCancel\", {OkCustom} or {OkCancelCustom}, got " +
         describe_json(*buttons));
   }
 
