@@ -1,3 +1,19 @@
 # ICU: the full Unicode upper-case mapping of a person's PAN (db/text.cpp).
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(quorvi_core PUBLIC ICU::uc)
+
+# Libraries of the core's file commands (included by src/CMakeLists.txt).
+find_package(PkgConfig REQUIRED)
+
+# Workbook export: libxlsxwriter, found through pkg-config only.
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+target_link_libraries(quorvi_core PUBLIC PkgConfig::XLSXWRITER)
+
+# Signature image: base64 from libsodium.
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+target_link_libraries(quorvi_core PUBLIC PkgConfig::SODIUM)
+
+# stb is header-only and compiled once in its own file; its code is not ours
+# to warn about.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/lib/stb_image_impl.cpp
+  PROPERTIES COMPILE_OPTIONS "-w")

@@ -11,7 +11,7 @@ const std::vector<Command>& command_table() {
   static const std::vector<Command> table = [] {
     std::vector<Command> all;
     for (auto part : {setting_commands(), receipt_commands(), directory_commands(),
-                      report_commands()}) {
+                      report_commands(), file_commands()}) {
       all.insert(all.end(), part.begin(), part.end());
     }
     return all;

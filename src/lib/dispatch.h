@@ -31,6 +31,7 @@ std::span<const Command> setting_commands();
 std::span<const Command> receipt_commands();
 std::span<const Command> directory_commands();
 std::span<const Command> report_commands();
+std::span<const Command> file_commands();
 
 // Looks the name up, byte for byte. Gives nothing, without looking at the
 // arguments, when the name is none of the program's commands (the shell then

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvi {
+
+// An 8-bit RGBA image, rows top to bottom, 4 bytes per pixel.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+inline constexpr std::uint64_t kMaxSignatureBytes = 15'000'000;
+inline constexpr int kMaxSignatureWidth = 900;
+
+// Whether the name ends in png, jpg or jpeg (ASCII case folded) after its
+// last dot; the content alone decides how the file is decoded.
+bool has_signature_extension(const std::string& path);
+
+// The size an image is scaled to: wider than 900 pixels, it is fitted into
+// the box 900 × (H·900 div W) keeping its aspect ratio, each side rounded
+// and at least 1; otherwise it keeps its size.
+struct ImageSize {
+  int width;
+  int height;
+  friend bool operator==(const ImageSize&, const ImageSize&) = default;
+};
+ImageSize signature_size(int width, int height);
+
+// Makes near-white pixels transparent and fades light grey, in integer
+// arithmetic on avg = (r + g + b) div 3: avg ≥ 240 gives alpha 0, 170..239
+// caps alpha at (240 − avg)·255 div 70, darker pixels keep theirs. Colour
+// channels never change.
+void remove_paper_background(RgbaImage& image);
+
+// The whole preparation of a signature file: name check, size limit, decode,
+// width cap with the triangle filter, background removal, PNG encoding.
+// Gives "data:image/png;base64,…". Throws quorvi::Error with "Use a PNG or
+// JPG image", "Image too large — keep it under 15 MB", "Could not read that
+// image", or the text of the failed file read or encoding.
+std::string prepare_signature_image(const std::string& path);
+
+}  // namespace quorvi

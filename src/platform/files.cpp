@@ -1,0 +1,170 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "lib/error.h"
+
+namespace quorvi::platform {
+
+namespace {
+
+[[noreturn]] void fail_errno(int error_number) {
+  throw Error(os_error_text(error_number));
+}
+
+void write_all(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string random_suffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
+  std::string out(10, 'a');
+  for (char& c : out) c = kAlphabet[pick(engine)];
+  return out;
+}
+
+}  // namespace
+
+std::string os_error_text(int error_number) {
+  return std::strerror(error_number);
+}
+
+bool file_exists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::uint64_t file_size(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) fail_errno(errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
+  InputFile file(path);
+  std::vector<std::uint8_t> out;
+  std::uint8_t buffer[64 * 1024];
+  while (const std::size_t n = file.read(buffer)) out.insert(out.end(), buffer, buffer + n);
+  return out;
+}
+
+InputFile::InputFile(const std::filesystem::path& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fail_errno(errno);
+  // Opening a folder succeeds; reading it is what fails, so say so now.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) fail_errno(errno);
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    fail_errno(EISDIR);
+  }
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail_errno(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+PendingFile::PendingFile(const std::filesystem::path& folder, std::string_view prefix) {
+  // O_EXCL with a random name instead of mkstemp: the file gets the mode a
+  // newly created file gets (0666 less the umask), not mkstemp's 0600.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = folder / (std::string(prefix) + random_suffix() + ".tmp");
+    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      path_ = std::move(candidate);
+      return;
+    }
+    if (errno != EEXIST) fail_errno(errno);
+  }
+  fail_errno(EEXIST);
+}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+}
+
+void PendingFile::write(std::span<const std::uint8_t> bytes) {
+  write_all(fd_, bytes);
+}
+
+void PendingFile::copy_from(InputFile& source) {
+  std::vector<std::uint8_t> buffer(1 << 20);
+  while (const std::size_t n = source.read(buffer)) write_all(fd_, {buffer.data(), n});
+}
+
+void PendingFile::finish() {
+  if (fd_ < 0) return;
+  if (::fsync(fd_) != 0) fail_errno(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail_errno(errno);
+}
+
+void PendingFile::commit_as(const std::filesystem::path& target) {
+  if (fd_ >= 0) {
+    finish();
+  } else {
+    // Finished earlier and changed since (a database opened on it): flush
+    // what was written through other descriptors before the name moves.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail_errno(errno);
+    const int rc = ::fsync(fd);
+    const int saved = errno;
+    ::close(fd);
+    if (rc != 0) fail_errno(saved);
+  }
+  if (::rename(path_.c_str(), target.c_str()) != 0) fail_errno(errno);
+  committed_ = true;
+  sync_folder(target.parent_path());
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  PendingFile file(folder, "." + path.filename().string() + ".");
+  file.write(bytes);
+  file.commit_as(path);
+}
+
+void sync_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path name = folder.empty() ? "." : folder;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The rename itself has happened; a folder that cannot be flushed (some
+  // network file systems) leaves it to the system to write it out later.
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace quorvi::platform
