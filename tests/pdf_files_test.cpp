@@ -1,0 +1,173 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "support/command_fixture.h"
+
+namespace quorvi::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A PDF-like payload with every byte value that matters at the edges.
+const Json kPdfBytes = Json::array({37, 80, 68, 70, 0, 10, 13, 255, 128, 39});
+const std::string kPdfText("%PDF\0\n\r\xff\x80'", 10);
+
+// PATH narrowed to a folder of stand-in programs for the test's lifetime:
+// each stand-in records its arguments, one per line, and exits with the
+// status it was given.
+class StandInPath {
+ public:
+  explicit StandInPath(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    if (const char* old = std::getenv("PATH")) old_ = old;
+    setenv("PATH", folder_.c_str(), 1);
+  }
+  ~StandInPath() { setenv("PATH", old_.c_str(), 1); }
+
+  void add(const std::string& program, int exit_code) {
+    const fs::path script = folder_ / program;
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args_file(program).string()
+                          << "'\nexit " << exit_code << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+  }
+  fs::path args_file(const std::string& program) const { return folder_ / (program + ".args"); }
+  // The arguments the stand-in was started with, or "" when it never ran.
+  std::string args_of(const std::string& program) const {
+    return fs::exists(args_file(program)) ? read_text(args_file(program)) : "";
+  }
+
+ private:
+  fs::path folder_;
+  std::string old_;
+};
+
+class PdfFilesTest : public CommandTest {
+ protected:
+  fs::path print_file() const { return data_dir() / "prints" / "receipt-20261216-100000.pdf"; }
+  StandInPath path_{dir_.path() / "bin"};
+};
+
+TEST_F(PdfFilesTest, SavePdfWritesTheBytesAndReplacesAnEarlierFile) {
+  const fs::path target = dir_.path() / "Receipt RCP-0001.pdf";
+  std::ofstream(target) << std::string(5000, 'o');
+
+  EXPECT_EQ(ok("save_pdf", {{"path", target.string()}, {"data", kPdfBytes}}), nullptr);
+
+  EXPECT_EQ(read_text(target), kPdfText);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2)
+      << "only the PDF and the stand-in folder";
+}
+
+TEST_F(PdfFilesTest, SavePdfOfNoBytesWritesAnEmptyFile) {
+  const fs::path target = dir_.path() / "empty.pdf";
+  ok("save_pdf", {{"path", target.string()}, {"data", Json::array()}});
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+TEST_F(PdfFilesTest, SavePdfIntoAMissingFolderFailsAndCreatesNothing) {
+  const fs::path target = dir_.path() / "missing" / "r.pdf";
+  EXPECT_EQ(error("save_pdf", {{"path", target.string()}, {"data", kPdfBytes}}),
+            "No such file or directory");
+  EXPECT_FALSE(fs::exists(target.parent_path()));
+}
+
+TEST_F(PdfFilesTest, BytesOutsideZeroTo255AreRefusedBeforeAnythingIsWritten) {
+  const fs::path target = dir_.path() / "r.pdf";
+  for (const Json& bad : {Json(256), Json(-1), Json(1.5), Json("a")}) {
+    SCOPED_TRACE(bad.dump());
+    const Json data = Json::array({37, bad});
+    EXPECT_EQ(error("save_pdf", {{"path", target.string()}, {"data", data}})
+                  .rfind("invalid args `data` for command `save_pdf`: ", 0),
+              0u);
+    EXPECT_EQ(error("print_pdf", {{"data", data}})
+                  .rfind("invalid args `data` for command `print_pdf`: ", 0),
+              0u);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(data_dir())) << "not even the prints folder";
+  }
+}
+
+TEST_F(PdfFilesTest, PrintHandsTheKeptFileToTheSpooler) {
+  path_.add("lp", 0);
+  path_.add("gio", 0);
+
+  EXPECT_EQ(ok("print_pdf", {{"data", kPdfBytes}}), "printed");
+
+  EXPECT_EQ(read_text(print_file()), kPdfText);
+  EXPECT_EQ(path_.args_of("lp"), print_file().string() + "\n");
+  EXPECT_EQ(path_.args_of("gio"), "") << "nothing opened after a successful print";
+}
+
+TEST_F(PdfFilesTest, PrintFallsBackToOpeningTheFile) {
+  const struct {
+    const char* name;
+    int lp_exit;  // -1: no lp installed
+    const char* opener;
+    std::string opener_args;
+  } cases[] = {
+      {"spooler refuses the job", 1, "gio", "open\n" + print_file().string() + "\n"},
+      {"no spooler installed", -1, "gio", "open\n" + print_file().string() + "\n"},
+      {"only xdg-open on the desktop", 1, "xdg-open", print_file().string() + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "bin");
+    StandInPath path(dir_.path() / "bin");
+    if (c.lp_exit >= 0) path.add("lp", c.lp_exit);
+    path.add(c.opener, 0);
+
+    EXPECT_EQ(ok("print_pdf", {{"data", kPdfBytes}}), "opened");
+    EXPECT_EQ(path.args_of(c.opener), c.opener_args);
+    EXPECT_EQ(read_text(print_file()), kPdfText);
+  }
+}
+
+TEST_F(PdfFilesTest, PrintWithoutSpoolerOrOpenerAnswersTheOpenersTextAndKeepsTheFile) {
+  EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}})
+                .rfind("Could not open " + print_file().string() + ": ", 0),
+            0u);
+  EXPECT_EQ(read_text(print_file()), kPdfText);
+}
+
+TEST_F(PdfFilesTest, PrintWhoseOpenerFailsAnswersTheOpenersText) {
+  path_.add("lp", 2);
+  path_.add("gio", 1);
+  EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}}),
+            "Could not open " + print_file().string() + ": no application could open it");
+}
+
+TEST_F(PdfFilesTest, PrintPassesAPathWithQuotesAndDollarsAsOneArgument) {
+  path_.add("lp", 0);
+  const fs::path data = dir_.path() / "Rede's $HOME `x` folder";
+  const platform::App app(data, clock_);
+
+  const Reply reply = invoke_command(app, "print_pdf", CallBody{{{"data", kPdfBytes}}, false});
+
+  ASSERT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(reply.value, "printed");
+  EXPECT_EQ(path_.args_of("lp"), (data / "prints" / "receipt-20261216-100000.pdf").string() + "\n");
+}
+
+TEST_F(PdfFilesTest, LaterPrintsReuseTheFolderAndKeepEveryFile) {
+  path_.add("lp", 0);
+  ok("print_pdf", {{"data", kPdfBytes}});
+  clock_.set(local_time(2026, 12, 16, 10, 0, 1));
+  ok("print_pdf", {{"data", Json::array()}});
+
+  EXPECT_EQ(read_text(print_file()), kPdfText);
+  EXPECT_EQ(fs::file_size(data_dir() / "prints" / "receipt-20261216-100001.pdf"), 0u);
+}
+
+}  // namespace
+
+}  // namespace quorvi::testing
