@@ -75,8 +75,8 @@ class BackupTest : public CommandTest {
 
   // 400 receipts with long descriptions, so a rewrite spans many pages.
   void add_bulk_receipts() {
-    const std::int64_t before = count(live_db(), "SELECT COUNT(*) FROM receipts");
     db::Connection conn = open();
+    const std::int64_t before = count(live_db(), "SELECT COUNT(*) FROM receipts");
     conn.exec(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 400) "
         "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
