@@ -1,7 +1,9 @@
+#include "db/database.h"
 #include "lib/backup.h"
 #include "lib/dispatch.h"
 #include "lib/pdf_files.h"
 #include "lib/signature.h"
+#include "lib/workbook.h"
 
 namespace quorvi {
 
@@ -15,6 +17,12 @@ Json backup_db_command(const platform::App& app, const Args& args) {
 Json restore_db_command(const platform::App& app, const Args& args) {
   const std::string src_path = args.text("srcPath");
   return restore_database(app, src_path);
+}
+
+Json export_xlsx_command(const platform::App& app, const Args& args) {
+  const std::string path = args.text("path");
+  db::Connection conn = db::open_app_db(app);
+  return write_export_workbook(conn, path);
 }
 
 Json save_pdf_command(const platform::App&, const Args& args) {
@@ -37,6 +45,7 @@ Json process_signature_image_command(const platform::App&, const Args& args) {
 constexpr Command kCommands[] = {
     {"backup_db", backup_db_command},
     {"restore_db", restore_db_command},
+    {"export_xlsx", export_xlsx_command},
     {"save_pdf", save_pdf_command},
     {"print_pdf", print_pdf_command},
     {"process_signature_image", process_signature_image_command},

@@ -1,0 +1,194 @@
+#include <cstdio>
+#include <fstream>
+
+#include "support/command_fixture.h"
+
+namespace quorvi::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The workbook as openpyxl (Debian's python3-openpyxl) reads it: an
+// independent reader, so formats, widths and the frozen row are checked in
+// the file itself and not through the writer that made them.
+Json read_workbook(const fs::path& xlsx) {
+  const std::string script = std::string(QUORVI_TEST_FIXTURES) + "/../tools/read_workbook.py";
+  const std::string command = "/usr/bin/python3 '" + script + "' '" + xlsx.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  if (pipe == nullptr) return nullptr;
+  std::string out;
+  char buffer[4096];
+  while (const std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << "the reader could not read " << xlsx;
+  return Json::parse(out, nullptr, false);
+}
+
+Json column(const Json& row, const char* key) {
+  Json out = Json::array();
+  for (const Json& cell : row) out.push_back(cell[key]);
+  return out;
+}
+
+const Json kTitles = {
+    {"Receipts",
+     {"Receipt No", "Date", "Client", "Contact", "Service", "Amount (₹)", "Payment Mode", "Paid",
+      "Status", "Amount in Words"}},
+    {"People",
+     {"Name", "PAN", "Contact", "Organisation", "Place", "Receipts", "Total Billed (₹)",
+      "Last Receipt", "Notes"}},
+    {"Organisations", {"Name", "Contact", "Places", "People", "Notes"}},
+    {"Places", {"Name", "Organisation", "People", "Notes"}},
+};
+
+const Json kWidths = {
+    {"Receipts",
+     {{"A", 12},
+      {"B", 12},
+      {"C", 26},
+      {"D", 20},
+      {"E", 40},
+      {"F", 14},
+      {"G", 14},
+      {"H", 8},
+      {"I", 9},
+      {"J", 50}}},
+    {"People",
+     {{"A", 26},
+      {"B", 14},
+      {"C", 22},
+      {"D", 24},
+      {"E", 18},
+      {"F", 10},
+      {"G", 15},
+      {"H", 13},
+      {"I", 36}}},
+    {"Organisations", {{"A", 28}, {"B", 24}, {"C", 9}, {"D", 9}, {"E", 40}}},
+    {"Places", {{"A", 24}, {"B", 28}, {"C", 9}, {"D", 40}}},
+};
+
+class WorkbookTest : public CommandTest {
+ protected:
+  Json export_and_read() {
+    EXPECT_EQ(ok("export_xlsx", {{"path", xlsx_.string()}}), expected_count_);
+    return read_workbook(xlsx_);
+  }
+  fs::path xlsx_ = dir_.path() / "Quorvi export.xlsx";
+  int expected_count_ = 0;
+};
+
+TEST_F(WorkbookTest, EmptyLedgerGivesFourSheetsOfFormattedFrozenHeaders) {
+  const Json book = export_and_read();
+  ASSERT_TRUE(book.is_object());
+  const Json& sheets = book["sheets"];
+  ASSERT_EQ(sheets.size(), 4u);
+  const char* names[] = {"Receipts", "People", "Organisations", "Places"};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    const Json& sheet = sheets[i];
+    EXPECT_EQ(sheet["name"], names[i]);
+    ASSERT_EQ(sheet["rows"].size(), 1u) << "header only";
+    const Json& header = sheet["rows"][0];
+    EXPECT_EQ(column(header, "value"), kTitles[names[i]]);
+    for (const Json& cell : header) {
+      EXPECT_EQ(cell["bold"], true);
+      EXPECT_EQ(cell["fill"], (Json{{"type", "solid"}, {"color", "FFD6EDE2"}}));
+      EXPECT_EQ(cell["format"], "General");
+    }
+    EXPECT_EQ(sheet["widths"], kWidths[names[i]]);
+    EXPECT_EQ(sheet["freeze"], "A2");
+    EXPECT_TRUE(sheet["filter"].is_null());
+  }
+}
+
+TEST_F(WorkbookTest, RecordsFillTheirColumnsWithMoneyFormatsAndEmptyCells) {
+  const std::string zeta =
+      ok("save_org",
+         {{"input", {{"name", "Zeta Traders"}, {"contact", "0484 22"}, {"notes", "Wholesale"}}}});
+  ok("save_org", {{"input", {{"name", "alpha & co"}}}});
+  const std::string kochi = ok(
+      "save_place", {{"input", {{"name", "Kochi"}, {"org_id", zeta}, {"notes", "Near the port"}}}});
+  ok("save_place", {{"input", {{"name", "Aluva"}, {"org_id", nullptr}}}});
+  const std::string rede = ok("save_client", {{"input",
+                                               {{"name", "Rede Zir"},
+                                                {"contact", "0484 111"},
+                                                {"pan", "abcde1234f"},
+                                                {"notes", "Prefers UPI"},
+                                                {"org_id", zeta},
+                                                {"place_id", kochi}}}});
+  ok("save_client", {{"input", {{"name", "Anu"}}}});
+
+  Json unpaid = receipt_input("Rede Zir", 1234.5, "2026-12-01");
+  unpaid["client_contact"] = nullptr;
+  unpaid["paid"] = false;
+  unpaid["client_id"] = rede;
+  ok("create_receipt", {{"input", unpaid}});
+  tick();
+  Json voided = receipt_input("Rede Zir", 500, "2026-12-02");
+  voided["client_id"] = rede;
+  const Json second = ok("create_receipt", {{"input", voided}});
+  ok("void_receipt", {{"id", second["id"]}});
+  const Json listed = ok("list_receipts", {{"query", Json::object()}});
+  expected_count_ = 2;
+
+  const Json sheets = export_and_read()["sheets"];
+  ASSERT_EQ(sheets.size(), 4u);
+
+  const Json& receipts = sheets[0]["rows"];
+  ASSERT_EQ(receipts.size(), 3u);
+  EXPECT_EQ(column(receipts[1], "value"),
+            (Json{"RCP-0002", "2026-12-02", "Rede Zir", "98450 12345", "ITR filing FY 2025-26", 500,
+                  "UPI", "Paid", "void", listed[0]["amount_in_words"]}));
+  EXPECT_EQ(column(receipts[2], "value"),
+            (Json{"RCP-0001", "2026-12-01", "Rede Zir", nullptr, "ITR filing FY 2025-26", 1234.5,
+                  "UPI", "Unpaid", "active", listed[1]["amount_in_words"]}));
+  EXPECT_EQ(column(receipts[2], "format"),
+            (Json{"General", "General", "General", "General", "General", "#,##0.00", "General",
+                  "General", "General", "General"}));
+  EXPECT_EQ(receipts[2][1]["type"], "s") << "dates stay text";
+  EXPECT_EQ(receipts[2][0]["bold"], false);
+  EXPECT_TRUE(receipts[2][0]["fill"].is_null());
+
+  const Json& people = sheets[1]["rows"];
+  ASSERT_EQ(people.size(), 3u);
+  EXPECT_EQ(column(people[1], "value"),
+            (Json{"Anu", nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr}));
+  EXPECT_EQ(column(people[2], "value"), (Json{"Rede Zir", "ABCDE1234F", "0484 111", "Zeta Traders",
+                                              "Kochi", 1, 1234.5, "2026-12-01", "Prefers UPI"}));
+  EXPECT_EQ(column(people[1], "format"),
+            (Json{"General", "General", "General", "General", "General", "General", "#,##0.00",
+                  "General", "General"}));
+
+  const Json& organisations = sheets[2]["rows"];
+  ASSERT_EQ(organisations.size(), 3u);
+  EXPECT_EQ(column(organisations[1], "value"), (Json{"alpha & co", nullptr, 0, 0, nullptr}));
+  EXPECT_EQ(column(organisations[2], "value"),
+            (Json{"Zeta Traders", "0484 22", 1, 1, "Wholesale"}));
+  EXPECT_EQ(organisations[2][2]["format"], "General");
+
+  const Json& places = sheets[3]["rows"];
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(column(places[1], "value"), (Json{"Aluva", nullptr, 0, nullptr}));
+  EXPECT_EQ(column(places[2], "value"), (Json{"Kochi", "Zeta Traders", 1, "Near the port"}));
+}
+
+TEST_F(WorkbookTest, ExportReplacesAnEarlierFileAtThePath) {
+  std::ofstream(xlsx_) << std::string(100000, 'x');
+  ok("create_receipt", {{"input", receipt_input()}});
+  expected_count_ = 1;
+  const Json sheets = export_and_read()["sheets"];
+  ASSERT_EQ(sheets.size(), 4u);
+  EXPECT_EQ(sheets[0]["rows"].size(), 2u);
+}
+
+TEST_F(WorkbookTest, MissingFolderAnswersTheWritersTextAndWritesNothing) {
+  const fs::path path = dir_.path() / "missing" / "export.xlsx";
+  EXPECT_EQ(error("export_xlsx", {{"path", path.string()}}),
+            "Error creating output xlsx file. Usually a permissions error.");
+  EXPECT_FALSE(fs::exists(path.parent_path()));
+}
+
+}  // namespace
+
+}  // namespace quorvi::testing
