@@ -10,6 +10,8 @@ packages=(
   # core
   libsqlite3-dev nlohmann-json3-dev libxlsxwriter-dev libstb-dev libicu-dev
   libsodium-dev libcurl4-openssl-dev libbrotli-dev brotli
+  # printing (lp) and opening files with the default application (gio, xdg-open)
+  cups-client libglib2.0-bin xdg-utils
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests
