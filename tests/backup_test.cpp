@@ -153,6 +153,34 @@ TEST_F(BackupTest, CopyAfterACrashHoldsTheLastCommittedState) {
   EXPECT_EQ(count(backup, "SELECT COUNT(*) FROM receipts"), 400);
 }
 
+TEST_F(BackupTest, CopyIncludesCommitsStillOnlyInAWriteAheadLog) {
+  ok("create_receipt", {{"input", receipt_input("Before The Log")}});
+  // A process that switched the file to a write-ahead log, committed, and
+  // ended without closing: the commit lives only in the -wal file.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(live_db().c_str(), &raw);
+    sqlite3_exec(raw,
+                 "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                 "UPDATE receipts SET client_name = 'Committed In The Log';",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GT(fs::file_size(live_db().string() + "-wal"), 0u);
+
+  const std::string backup = ok("backup_db", {{"destDir", backups_.string()}});
+
+  EXPECT_EQ(file_names(backups_), std::set<std::string>{fs::path(backup).filename().string()})
+      << "the copy stands alone, with no log beside it";
+  EXPECT_EQ(count(backup,
+                  "SELECT COUNT(*) FROM receipts WHERE client_name = "
+                  "'Committed In The Log'"),
+            1);
+}
+
 class RestoreTest : public BackupTest {
  protected:
   // The live database holds two receipts; every failed restore must leave
@@ -259,6 +287,22 @@ TEST_F(RestoreTest, ForeignDatabaseBecomesAnEmptyLedger) {
 
   EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}}), Json::array());
   EXPECT_EQ(count(live_db(), "SELECT COUNT(*) FROM notes"), 1);
+}
+
+TEST_F(RestoreTest, FileInWriteAheadLogModeIsRestoredWithoutALogBeside) {
+  {
+    db::Connection conn = db::open_db(fixture_);
+    conn.exec("PRAGMA journal_mode = WAL;");
+    conn.exec(
+        "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+        "amount, amount_in_words, payment_mode, date, created_at) VALUES ('w', 'RCP-0009', "
+        "'Logged', 'B', 1, 'Rupees One Only', 'Cash', '2026-01-01', '2026-01-01T10:00:00Z');");
+  }
+
+  EXPECT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 1);
+
+  EXPECT_EQ(file_names(data_dir()), std::set<std::string>{"receipts.db"});
+  EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}})[0]["client_name"], "Logged");
 }
 
 TEST_F(RestoreTest, DamagedBodyFailsAtTheOpeningAndKeepsTheOldData) {
