@@ -1,14 +1,191 @@
-import type { Receipt } from '../../commands';
+// One receipt with a live preview of its PDF, a choice of template for this
+// view, and the actions that fit its state. The actions change the detail's
+// own copy of the receipt; nothing is reloaded.
+import { useEffect, useRef, useState } from 'react';
+import { setReceiptPaid, voidReceipt, type Receipt } from '../../commands';
+import type { ReceiptPrefill } from '../../frame/viewState';
+import { formatCurrency, formatDateLabel } from '../../format';
+import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, UnpaidBadge, VoidBadge } from '../../kit';
+import { gatherReceiptContext, printReceipt, renderReceiptPreviewUrl, saveReceiptPdf } from '../../pdf';
+import { loadActiveTemplateId, loadTemplates, type ReceiptTemplate } from '../../stores';
+import { confirmVoid } from './confirmVoid';
+import { errorText } from './errorText';
+import { receiptPrefill } from './prefill';
 
 export interface ReceiptDetailProps {
   receipt: Receipt;
   justCreated: boolean;
   onBack: () => void;
-  onDuplicate: (receipt: Receipt) => void;
+  onDuplicate: (prefill: ReceiptPrefill) => void;
   onEdit: (receipt: Receipt) => void;
 }
 
-// Not drawn yet: the frame shows an empty main area for this view.
-export function ReceiptDetail(_props: ReceiptDetailProps) {
-  return null;
+/** The frame's address: the PDF without the viewer's tool bar. */
+export const previewFrameSource = (url: string) => `${url}#toolbar=0`;
+
+export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdit }: ReceiptDetailProps) {
+  const [current, setCurrent] = useState(receipt);
+  const [templates, setTemplates] = useState<ReceiptTemplate[]>([]);
+  const [chosenId, setChosenId] = useState<string | null>(null);
+  const [previewUrl, setPreviewUrl] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+  const shownUrl = useRef<string | null>(null);
+
+  useEffect(() => {
+    Promise.all([loadTemplates(), loadActiveTemplateId()]).then(([list, activeId]) => {
+      setTemplates(list);
+      setChosenId(list.some((t) => t.id === activeId) ? activeId : list[0].id);
+    });
+  }, []);
+
+  const chosen = templates.find((t) => t.id === chosenId);
+
+  // A fresh preview whenever the receipt or the template changes; a render
+  // overtaken by a newer one gives its address back at once.
+  useEffect(() => {
+    if (!chosen) return;
+    let superseded = false;
+    (async () => {
+      const url = await renderReceiptPreviewUrl(current, await gatherReceiptContext(current, chosen));
+      if (superseded) {
+        URL.revokeObjectURL(url);
+        return;
+      }
+      const previous = shownUrl.current;
+      shownUrl.current = url;
+      setPreviewUrl(url);
+      if (previous !== null) URL.revokeObjectURL(previous);
+    })().catch((reason: unknown) => console.error(reason));
+    return () => {
+      superseded = true;
+    };
+  }, [current, chosen]);
+
+  useEffect(
+    () => () => {
+      if (shownUrl.current !== null) URL.revokeObjectURL(shownUrl.current);
+    },
+    [],
+  );
+
+  const isActive = current.status === 'active';
+
+  const togglePaid = async () => {
+    try {
+      await setReceiptPaid(current.id, !current.paid);
+      setCurrent((r) => ({ ...r, paid: !r.paid }));
+    } catch (reason) {
+      setMessage(errorText(reason));
+    }
+  };
+
+  const voidIt = async () => {
+    if (!(await confirmVoid(current))) return;
+    try {
+      await voidReceipt(current.id);
+      setCurrent((r) => ({ ...r, status: 'void' }));
+    } catch (reason) {
+      setMessage(errorText(reason));
+    }
+  };
+
+  const print = async () => {
+    setBusy(true);
+    setMessage('Preparing print…');
+    try {
+      setMessage(await printReceipt(current, chosen));
+    } catch (reason) {
+      setMessage(errorText(reason));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const save = async () => {
+    setBusy(true);
+    setMessage(null);
+    try {
+      const saved = await saveReceiptPdf(current, chosen);
+      if (saved !== null) setMessage(saved);
+    } catch (reason) {
+      setMessage(errorText(reason));
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div className="view-enter mx-auto flex h-full max-w-5xl flex-col">
+      <div className="flex items-start justify-between gap-4">
+        <div className="min-w-0">
+          <button type="button" onClick={onBack} className="text-xs text-paper-dim transition-colors hover:text-paper">
+            ← Back
+          </button>
+          <div className="mt-1 flex items-center gap-3">
+            <h1 className="font-mono text-2xl font-medium text-mint-deep">{current.receipt_number}</h1>
+            {!isActive && <VoidBadge />}
+            {isActive && !current.paid && <UnpaidBadge />}
+            {justCreated && isActive && (
+              <span className="stamp rounded-md border-2 border-mint-deep px-2 py-0.5 font-mono text-[11px] font-medium uppercase tracking-[0.1em] text-mint-deep">
+                Recorded
+              </span>
+            )}
+          </div>
+          <p className="mt-1 text-sm text-paper-dim" data-testid="receipt-summary">
+            {current.client_name} · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
+            {formatDateLabel(current.date)}
+          </p>
+        </div>
+        <div className="mt-5 flex shrink-0 items-center gap-2">
+          {templates.length > 1 && (
+            <Select
+              aria-label="Receipt template"
+              className="w-auto py-1.5 text-xs"
+              value={chosenId ?? ''}
+              onChange={(e) => setChosenId(e.target.value)}
+            >
+              {templates.map((t) => (
+                <option key={t.id} value={t.id}>
+                  {t.name}
+                </option>
+              ))}
+            </Select>
+          )}
+          <Button variant="ghost" onClick={() => onDuplicate(receiptPrefill(current))}>
+            <CopyIcon /> Duplicate
+          </Button>
+          {isActive && (
+            <>
+              <Button variant="ghost" onClick={() => onEdit(current)}>
+                Edit
+              </Button>
+              <Button variant="ghost" onClick={togglePaid}>
+                {current.paid ? 'Mark unpaid' : 'Mark paid'}
+              </Button>
+              <Button variant="danger" onClick={voidIt}>
+                Void
+              </Button>
+            </>
+          )}
+          <Button variant="ghost" onClick={print} disabled={busy}>
+            <PrinterIcon /> Print
+          </Button>
+          <Button onClick={save} disabled={busy}>
+            <DownloadIcon /> {busy ? 'Working…' : 'Save PDF'}
+          </Button>
+        </div>
+      </div>
+      <p className="mt-2 min-h-4 truncate text-xs text-paper-dim" data-testid="detail-message">
+        {message}
+      </p>
+      <div className="mt-4 flex min-h-0 flex-1 items-center justify-center overflow-hidden rounded-xl border border-line bg-[#3a3f3d]">
+        {previewUrl !== null ? (
+          <iframe title="Receipt preview" src={previewFrameSource(previewUrl)} className="h-full w-full border-0" />
+        ) : (
+          <span className="text-sm text-paper-faint">Rendering preview…</span>
+        )}
+      </div>
+    </div>
+  );
 }

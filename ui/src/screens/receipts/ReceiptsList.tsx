@@ -1,11 +1,185 @@
-import type { Receipt } from '../../commands';
+// Every receipt on record, newest first: a search, date and amount filters,
+// "Unpaid only", running totals, and quick actions on each line.
+import { useCallback, useEffect, useState } from 'react';
+import { listReceipts, setReceiptPaid, voidReceipt, type Receipt, type ReceiptQuery } from '../../commands';
+import type { ReceiptPrefill } from '../../frame/viewState';
+import { formatCurrency } from '../../format';
+import { Card, cx, EmptyState, Input, TableHeader } from '../../kit';
+import { printReceipt, saveReceiptPdf } from '../../pdf';
+import { readAmountBound } from '../receipt-form/amountText';
+import { confirmVoid } from './confirmVoid';
+import { errorText } from './errorText';
+import { receiptPrefill } from './prefill';
+import { receiptColumns, ReceiptRow } from './ReceiptRow';
 
 export interface ReceiptsListProps {
   onOpen: (receipt: Receipt) => void;
-  onDuplicate: (receipt: Receipt) => void;
+  onDuplicate: (prefill: ReceiptPrefill) => void;
 }
 
-// Not drawn yet: the frame shows an empty main area for this view.
-export function ReceiptsList(_props: ReceiptsListProps) {
-  return null;
+interface QueryText {
+  search: string;
+  dateFrom: string;
+  dateTo: string;
+  amountMin: string;
+  amountMax: string;
+}
+
+/** The query as the back end reads it: empty texts are left out, and an
+ *  amount bound that is no number is sent as null (no bound). */
+export function receiptQuery(text: QueryText): ReceiptQuery {
+  const query: ReceiptQuery = {};
+  if (text.search !== '') query.search = text.search;
+  if (text.dateFrom !== '') query.date_from = text.dateFrom;
+  if (text.dateTo !== '') query.date_to = text.dateTo;
+  const min = readAmountBound(text.amountMin);
+  if (min !== undefined) query.amount_min = min;
+  const max = readAmountBound(text.amountMax);
+  if (max !== undefined) query.amount_max = max;
+  return query;
+}
+
+const isUnpaid = (r: Receipt) => r.status === 'active' && !r.paid;
+const sumActive = (rows: readonly Receipt[]) => rows.reduce((sum, r) => (r.status === 'active' ? sum + r.amount : sum), 0);
+
+export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
+  const [text, setText] = useState<QueryText>({ search: '', dateFrom: '', dateTo: '', amountMin: '', amountMax: '' });
+  const [rows, setRows] = useState<Receipt[]>([]);
+  const [loaded, setLoaded] = useState(false);
+  const [unpaidOnly, setUnpaidOnly] = useState(false);
+  const [showFilters, setShowFilters] = useState(false);
+  const [message, setMessage] = useState<string | null>(null);
+
+  const load = useCallback((query: ReceiptQuery) => {
+    listReceipts(query).then(
+      (answer) => {
+        setRows(answer);
+        setLoaded(true);
+      },
+      (reason: unknown) => console.error(reason),
+    );
+  }, []);
+
+  // Typing settles for 150 ms before the list is asked again.
+  useEffect(() => {
+    const timer = setTimeout(() => load(receiptQuery(text)), 150);
+    return () => clearTimeout(timer);
+  }, [text, load]);
+
+  const set = (key: keyof QueryText) => (value: string) => setText((t) => ({ ...t, [key]: value }));
+  const filtered = text.dateFrom !== '' || text.dateTo !== '' || text.amountMin !== '' || text.amountMax !== '';
+  const narrowed = text.search !== '' || filtered;
+
+  const shown = unpaidOnly ? rows.filter(isUnpaid) : rows;
+  const unpaidSum = sumActive(rows.filter(isUnpaid));
+  const count = `${shown.length} receipt${shown.length === 1 ? '' : 's'}${unpaidOnly ? ' unpaid' : narrowed ? ' matching' : ''}`;
+
+  const actions = {
+    onMarkPaid: async (r: Receipt) => {
+      try {
+        await setReceiptPaid(r.id, true);
+        setMessage(`${r.receipt_number} marked paid.`);
+        load(receiptQuery(text));
+      } catch (reason) {
+        setMessage(errorText(reason));
+      }
+    },
+    onPrint: async (r: Receipt) => {
+      setMessage('Preparing print…');
+      try {
+        setMessage(await printReceipt(r));
+      } catch (reason) {
+        setMessage(errorText(reason));
+      }
+    },
+    onSavePdf: async (r: Receipt) => {
+      try {
+        const saved = await saveReceiptPdf(r);
+        if (saved !== null) setMessage(saved);
+      } catch (reason) {
+        setMessage(errorText(reason));
+      }
+    },
+    onDuplicate: (r: Receipt) => onDuplicate(receiptPrefill(r)),
+    onVoid: async (r: Receipt) => {
+      if (!(await confirmVoid(r))) return;
+      try {
+        await voidReceipt(r.id);
+        load(receiptQuery(text));
+      } catch (reason) {
+        setMessage(errorText(reason));
+      }
+    },
+  };
+
+  let empty: { title: string; hint: string } | null = null;
+  if (loaded && shown.length === 0) {
+    if (unpaidOnly) empty = { title: 'No unpaid receipts', hint: 'Everything on record is settled.' };
+    else if (narrowed) empty = { title: 'No receipts found', hint: 'Try a different search or clear the filters.' };
+    else empty = { title: 'No receipts found', hint: 'Create the first receipt to get started.' };
+  }
+
+  return (
+    <div className="view-enter mx-auto max-w-4xl">
+      <div className="flex items-end justify-between">
+        <div>
+          <h1 className="font-display text-2xl font-medium text-paper">Receipts</h1>
+          <p className="mt-0.5 text-sm text-paper-dim">Every receipt on record — search, reprint, or duplicate.</p>
+        </div>
+        <div className="flex items-center gap-3">
+          <button
+            type="button"
+            aria-pressed={unpaidOnly}
+            onClick={() => setUnpaidOnly((on) => !on)}
+            className={cx(
+              'rounded-full border px-3 py-1 text-xs font-medium transition-colors',
+              unpaidOnly ? 'border-amber/50 bg-amber-soft text-amber' : 'border-line text-paper-dim hover:text-paper',
+            )}
+          >
+            Unpaid only
+          </button>
+          <button type="button" onClick={() => setShowFilters((on) => !on)} className="text-xs font-medium text-paper-dim transition-colors hover:text-paper">
+            {showFilters ? 'Hide filters' : filtered ? 'Filters · active' : 'Filters'}
+          </button>
+        </div>
+      </div>
+
+      <Input
+        className="mt-4"
+        type="search"
+        value={text.search}
+        onChange={(e) => set('search')(e.target.value)}
+        placeholder="Search by client, receipt number, or service…"
+      />
+      {showFilters && (
+        <div className="unfold mt-3 grid grid-cols-4 gap-3">
+          <Input type="date" aria-label="From date" value={text.dateFrom} onChange={(e) => set('dateFrom')(e.target.value)} />
+          <Input type="date" aria-label="To date" value={text.dateTo} onChange={(e) => set('dateTo')(e.target.value)} />
+          <Input inputMode="decimal" placeholder="Min ₹" value={text.amountMin} onChange={(e) => set('amountMin')(e.target.value)} />
+          <Input inputMode="decimal" placeholder="Max ₹" value={text.amountMax} onChange={(e) => set('amountMax')(e.target.value)} />
+        </div>
+      )}
+
+      <Card className="mt-5 overflow-hidden">
+        {empty ? (
+          <EmptyState title={empty.title} hint={empty.hint} />
+        ) : (
+          <>
+            <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns} />
+            {shown.map((r, i) => (
+              <ReceiptRow key={r.id} receipt={r} index={i} onOpen={onOpen} actions={actions} />
+            ))}
+            <div className="flex items-baseline justify-between bg-surface-2/50 px-4 py-2.5" data-testid="receipts-footer">
+              <div className="text-xs text-paper-faint">
+                {count}
+                {!unpaidOnly && unpaidSum > 0 && <span className="ml-2 font-medium text-amber">{`${formatCurrency(unpaidSum)} unpaid`}</span>}
+              </div>
+              <div className="tabular font-display text-base font-medium text-paper">{formatCurrency(sumActive(shown))}</div>
+            </div>
+          </>
+        )}
+      </Card>
+      {message !== null && <p className="mt-3 text-xs text-paper-dim [overflow-wrap:anywhere]">{message}</p>}
+    </div>
+  );
 }

@@ -1,0 +1,102 @@
+// One line of a receipts table: date, number, client over service, badges
+// and amount, and a strip of quick actions that shows on hover or focus.
+import type { KeyboardEvent, MouseEvent, ReactNode } from 'react';
+import type { Receipt } from '../../commands';
+import { formatCurrency, formatDateLabel } from '../../format';
+import { BanIcon, CheckCircleIcon, CopyIcon, cx, DownloadIcon, PrinterIcon, UnpaidBadge, VoidBadge } from '../../kit';
+
+/** The column template shared by the line and the table header. */
+export const receiptColumns = '110px 92px 1fr 130px auto';
+
+export interface ReceiptRowActions {
+  onMarkPaid?: (receipt: Receipt) => void;
+  onPrint?: (receipt: Receipt) => void;
+  onSavePdf?: (receipt: Receipt) => void;
+  onDuplicate?: (receipt: Receipt) => void;
+  onVoid?: (receipt: Receipt) => void;
+}
+
+/** A small icon button named by its title; its click stays off the row. */
+export function RowIconButton({ title, onClick, danger = false, children }: { title: string; onClick: () => void; danger?: boolean; children: ReactNode }) {
+  return (
+    <button
+      type="button"
+      title={title}
+      aria-label={title}
+      onClick={(event: MouseEvent) => {
+        event.stopPropagation();
+        onClick();
+      }}
+      className={cx(
+        'rounded p-1.5 text-paper-faint transition-colors',
+        danger ? 'hover:bg-void/10 hover:text-void' : 'hover:bg-surface-2 hover:text-paper',
+      )}
+    >
+      {children}
+    </button>
+  );
+}
+
+export function ReceiptRow({ receipt, onOpen, actions, index = 0 }: { receipt: Receipt; onOpen: (receipt: Receipt) => void; actions?: ReceiptRowActions; index?: number }) {
+  const isVoid = receipt.status === 'void';
+  const unpaid = !isVoid && !receipt.paid;
+  const hasActions = actions !== undefined && Object.values(actions).some((a) => a !== undefined);
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    // Enter on an action button belongs to that button.
+    if (event.key === 'Enter' && event.target === event.currentTarget) onOpen(receipt);
+  };
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      onClick={() => onOpen(receipt)}
+      onKeyDown={onKeyDown}
+      data-receipt={receipt.receipt_number}
+      className="ledger-row row-enter group grid cursor-pointer items-center gap-3 px-4 py-3 text-left transition-colors hover:bg-surface-2/60"
+      style={{ gridTemplateColumns: receiptColumns, animationDelay: `${Math.min(index, 14) * 16}ms` }}
+    >
+      <div className="tabular font-mono text-xs text-paper-faint">{formatDateLabel(receipt.date)}</div>
+      <div className="font-mono text-xs font-medium text-mint-deep">{receipt.receipt_number}</div>
+      <div className="min-w-0">
+        <div className={cx('truncate text-sm', isVoid && 'line-through opacity-60')}>{receipt.client_name}</div>
+        <div className="truncate text-xs text-paper-faint">{receipt.service_description}</div>
+      </div>
+      <div className="flex items-center justify-end gap-2">
+        {isVoid && <VoidBadge />}
+        {unpaid && <UnpaidBadge />}
+        <span className={cx('tabular font-mono text-sm', isVoid ? 'text-paper-faint line-through' : 'text-paper')}>{formatCurrency(receipt.amount)}</span>
+      </div>
+      <div>
+        {hasActions && (
+          <div className="flex w-[150px] justify-end gap-0.5 opacity-0 transition-opacity group-hover:opacity-100 group-focus:opacity-100 group-focus-within:opacity-100">
+            {actions.onMarkPaid && unpaid && (
+              <RowIconButton title="Mark paid" onClick={() => actions.onMarkPaid?.(receipt)}>
+                <CheckCircleIcon className="text-mint-deep" />
+              </RowIconButton>
+            )}
+            {actions.onPrint && (
+              <RowIconButton title="Print" onClick={() => actions.onPrint?.(receipt)}>
+                <PrinterIcon />
+              </RowIconButton>
+            )}
+            {actions.onSavePdf && (
+              <RowIconButton title="Save PDF" onClick={() => actions.onSavePdf?.(receipt)}>
+                <DownloadIcon />
+              </RowIconButton>
+            )}
+            {actions.onDuplicate && (
+              <RowIconButton title="Duplicate" onClick={() => actions.onDuplicate?.(receipt)}>
+                <CopyIcon />
+              </RowIconButton>
+            )}
+            {actions.onVoid && !isVoid && (
+              <RowIconButton title="Void" onClick={() => actions.onVoid?.(receipt)} danger>
+                <BanIcon />
+              </RowIconButton>
+            )}
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

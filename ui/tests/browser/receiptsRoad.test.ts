@@ -1,0 +1,338 @@
+// The program's main road in the built page against the real core: issue a
+// receipt, see it with its preview, edit it, mark it unpaid and paid, void
+// it, duplicate it, save it as a PDF and print it.
+import { copyFileSync, mkdtempSync, readdirSync } from 'node:fs';
+import type { Server } from 'node:http';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { hasVoidMark, inspectPdf, inspectPdfFile, renderPage } from '../support/pdf';
+import { launchBrowser, serveDist, Session } from './harness';
+import { currentView, fresh, keepPage, ok, previewBytes, previewFrame, row, seed, sent, showDetail, StandIns, stored } from './receiptsSupport';
+
+let browser: Browser;
+let server: Server;
+let origin: string;
+let session: Session;
+let standIns: StandIns;
+
+beforeAll(async () => {
+  standIns = new StandIns();
+  ({ server, origin } = await serveDist());
+  browser = await launchBrowser();
+  session = await Session.open(browser, origin);
+});
+
+afterAll(async () => {
+  await session?.close();
+  await browser?.close();
+  server?.close();
+});
+
+afterEach(() => {
+  expect(session.errors).toEqual([]);
+});
+
+const today = () => {
+  const now = new Date();
+  return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
+};
+
+const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
+const summary = (page: Page) => page.getByTestId('receipt-summary');
+const message = (page: Page) => page.getByTestId('detail-message');
+
+async function newReceiptForm(): Promise<Page> {
+  const page = await fresh(session);
+  await page.getByRole('button', { name: 'New Receipt' }).click();
+  await page.getByRole('heading', { name: 'New receipt' }).waitFor();
+  return page;
+}
+
+describe('issuing a receipt', () => {
+  it('creates it from the form and opens its detail with the Recorded stamp and a preview', async () => {
+    const page = await newReceiptForm();
+    expect(await page.getByText('Fill in the details — everything can be edited later if needed.').count()).toBe(1);
+    await page.getByLabel('Client name').fill('Anitha Krishnan');
+    await page.getByLabel('Client contact').fill('  anitha@example.in ');
+    await page.getByLabel('Amount (₹)').fill('3500');
+    await page.getByLabel('Payment mode').selectOption('UPI');
+    expect(await page.getByLabel('Date').inputValue()).toBe(today());
+    await button(page, 'Generate Receipt').click();
+
+    await page.getByRole('heading', { name: 'RCP-0001' }).waitFor();
+    expect(await currentView(page)).toBe('detail');
+    expect(await page.getByText('Recorded', { exact: true }).count()).toBe(1);
+    expect(await summary(page).innerText()).toMatch(/^Anitha Krishnan · ₹3,500 · UPI · \d\d-\w+-\d{4}$/);
+
+    const [create] = sent(session, 'create_receipt');
+    expect(create.args.input).toEqual({
+      client_name: 'Anitha Krishnan',
+      client_contact: 'anitha@example.in',
+      service_description: expect.stringMatching(/^ITR Filing — AY \d{4}-\d\d$/),
+      amount: 3500,
+      payment_mode: 'UPI',
+      date: today(),
+      client_id: null,
+      paid: true,
+    });
+
+    // The preview is the receipt's own PDF, shown without the viewer's tool bar.
+    await previewFrame(page).waitFor();
+    expect(await previewFrame(page).getAttribute('src')).toMatch(/^blob:.*#toolbar=0$/);
+    const pdf = inspectPdf(await previewBytes(page));
+    expect(pdf.squeezed).toContain('RCP-0001');
+    expect(pdf.squeezed).toContain('AnithaKrishnan');
+    expect(pdf.squeezed).toContain('ThreeThousandFiveHundredRupeesOnly');
+  });
+});
+
+describe('the receipt detail', () => {
+  it('edits the receipt in place: same number, no Recorded stamp, the new values stored', async () => {
+    const page = await fresh(session);
+    const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200, service_description: 'GST Registration fee' });
+    await showDetail(page, receipt.receipt_number);
+    expect(await page.getByText('Recorded', { exact: true }).count()).toBe(0);
+    await button(page, 'Edit').click();
+    await page.getByRole('heading', { name: 'Edit RCP-0001' }).waitFor();
+    expect(await page.getByLabel('Client name').inputValue()).toBe('Farhan Qureshi');
+    expect(await page.getByLabel('Amount (₹)').inputValue()).toBe('1200');
+    await page.getByLabel('Amount (₹)').fill('1350.75');
+    await button(page, 'Save Changes').click();
+    await page.getByRole('heading', { name: 'RCP-0001' }).waitFor();
+    expect(await summary(page).innerText()).toContain('₹1,350.75');
+    expect(await page.getByText('Recorded', { exact: true }).count()).toBe(0);
+    const [update] = sent(session, 'update_receipt');
+    expect(update.args.input).toMatchObject({ id: receipt.id, amount: 1350.75, client_id: receipt.client_id, service_description: 'GST Registration fee' });
+    const [again] = await stored(session);
+    expect(again).toMatchObject({ receipt_number: 'RCP-0001', amount: 1350.75, amount_in_words: 'One Thousand Three Hundred Fifty Rupees and Seventy Five Paise Only' });
+  });
+
+  it('marks the receipt unpaid and paid again, re-rendering the stamp without a reload', async () => {
+    const page = await fresh(session);
+    const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
+    await showDetail(page, receipt.receipt_number);
+    const firstSrc = await previewFrame(page).getAttribute('src');
+
+    await button(page, 'Mark unpaid').click();
+    await button(page, 'Mark paid').waitFor();
+    expect(await page.getByText('Unpaid', { exact: true }).count()).toBe(1);
+    expect((await stored(session))[0].paid).toBe(false);
+    await expect.poll(() => previewFrame(page).getAttribute('src')).not.toBe(firstSrc);
+    expect(inspectPdf(await previewBytes(page)).squeezed).toContain('UNPAID');
+
+    await button(page, 'Mark paid').click();
+    await button(page, 'Mark unpaid').waitFor();
+    expect(await page.getByText('Unpaid', { exact: true }).count()).toBe(0);
+    expect((await stored(session))[0].paid).toBe(true);
+    expect(sent(session, 'list_receipts').length).toBe(1); // the detail never reloads
+  });
+
+  it('voids after a yes: the active-only actions and the stamp go, the preview shows VOID', async () => {
+    const page = await fresh(session);
+    await page.getByRole('button', { name: 'New Receipt' }).click();
+    await page.getByLabel('Client name').fill('Lakshmi Stores');
+    await page.getByLabel('Amount (₹)').fill('800');
+    await button(page, 'Generate Receipt').click();
+    await page.getByText('Recorded', { exact: true }).waitFor();
+    await previewFrame(page).waitFor();
+
+    session.platform.answer('plugin:dialog|message', 'No');
+    await button(page, 'Void').click();
+    await expect.poll(() => session.platform.calls.filter((c) => c.name === 'plugin:dialog|message').length).toBe(1);
+    expect(sent(session, 'void_receipt')).toEqual([]);
+    expect(await button(page, 'Void').count()).toBe(1);
+
+    const before = await previewFrame(page).getAttribute('src');
+    session.platform.answer('plugin:dialog|message', 'Yes');
+    await button(page, 'Void').click();
+    await page.getByText('Void', { exact: true }).waitFor();
+    const ask = session.platform.calls.filter((c) => c.name === 'plugin:dialog|message')[1];
+    expect(ask.args).toEqual({
+      message: 'Void RCP-0001? The receipt stays on record, marked VOID. This cannot be undone.',
+      title: 'Void receipt',
+      kind: 'warning',
+      buttons: 'YesNo',
+    });
+    for (const name of ['Edit', 'Mark unpaid', 'Mark paid', 'Void']) expect(await button(page, name).count(), name).toBe(0);
+    expect(await page.getByText('Recorded', { exact: true }).count()).toBe(0);
+    expect(await button(page, 'Duplicate').count()).toBe(1);
+    expect((await stored(session))[0].status).toBe('void');
+    await expect.poll(() => previewFrame(page).getAttribute('src')).not.toBe(before);
+    expect(hasVoidMark(inspectPdf(await previewBytes(page)))).toBe(true);
+  });
+
+  it('duplicates into a repeat receipt dated today and paid, which becomes the next number', async () => {
+    const page = await fresh(session);
+    const receipt = await seed(session, {
+      client_name: 'Farhan Qureshi',
+      client_contact: 'farhan@example.in',
+      amount: 4200,
+      payment_mode: 'Bank Transfer',
+      service_description: 'Audit support — FY 2025-26',
+      date: '2026-04-10',
+      paid: false,
+    });
+    await showDetail(page, receipt.receipt_number);
+    await button(page, 'Duplicate').click();
+    await page.getByRole('heading', { name: 'Repeat receipt' }).waitFor();
+    expect(await page.getByLabel('Client name').inputValue()).toBe('Farhan Qureshi');
+    expect(await page.getByLabel('Client contact').inputValue()).toBe('farhan@example.in');
+    expect(await page.getByLabel('Service description').inputValue()).toBe('Audit support — FY 2025-26');
+    expect(await page.getByLabel('Amount (₹)').inputValue()).toBe('4200');
+    expect(await page.getByLabel('Payment mode').inputValue()).toBe('Bank Transfer');
+    expect(await page.getByLabel('Date').inputValue()).toBe(today());
+    expect(await page.getByLabel('Payment status').inputValue()).toBe('paid');
+    await button(page, 'Generate Receipt').click();
+    await page.getByRole('heading', { name: 'RCP-0002' }).waitFor();
+    expect((await stored(session)).map((r) => r.receipt_number)).toEqual(['RCP-0002', 'RCP-0001']);
+  });
+
+  it('uses the template chosen in the view for the preview and the saved file, and offers no choice with one template', async () => {
+    let page = await fresh(session);
+    const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
+    await showDetail(page, receipt.receipt_number);
+    expect(await page.getByLabel('Receipt template').count()).toBe(0);
+
+    const plain = { id: 'plain', name: 'Plain', accent: '#1e3a5f', docTag: 'Fee Receipt', footerText: '', show: { bank: false } };
+    await ok(session, 'set_setting', { key: 'pdf_templates', value: JSON.stringify([{ id: 'default', name: 'Classic' }, plain]) });
+    await ok(session, 'set_setting', { key: 'pdf_active_template', value: 'default' });
+    // The detail reads the templates when it opens.
+    await page.getByRole('button', { name: '← Back' }).click();
+    await row(page, receipt.receipt_number).click();
+    await previewFrame(page).waitFor();
+    const choice = page.getByLabel('Receipt template');
+    expect(await choice.inputValue()).toBe('default');
+    const classic = inspectPdf(await previewBytes(page));
+    expect(classic.squeezed).toContain('BANKDETAILS');
+
+    const before = await previewFrame(page).getAttribute('src');
+    await choice.selectOption('plain');
+    await expect.poll(() => previewFrame(page).getAttribute('src')).not.toBe(before);
+    const chosen = inspectPdf(await previewBytes(page));
+    expect(chosen.squeezed).toContain('FEERECEIPT');
+    expect(chosen.squeezed).not.toContain('BANKDETAILS');
+    // The old address was released when the new one replaced it.
+    expect(await page.evaluate(async (src) => fetch(src as string).then(() => 'alive', () => 'released'), before)).toBe('released');
+
+    const folder = mkdtempSync(join(tmpdir(), 'quorvi-save-'));
+    session.platform.answer('plugin:dialog|save', join(folder, 'plain.pdf'));
+    await button(page, 'Save PDF').click();
+    await expect.poll(() => message(page).innerText()).toBe(`Saved to ${join(folder, 'plain.pdf')}`);
+    expect(inspectPdfFile(join(folder, 'plain.pdf')).squeezed).toContain('FEERECEIPT');
+    // The choice is the view's own: the active template is unchanged.
+    expect(await ok(session, 'get_setting', { key: 'pdf_active_template' })).toBe('default');
+  });
+});
+
+describe('saving and printing', () => {
+  it('saves the PDF where the dialog says, opens it, and the file is the A4 receipt with its fonts', async () => {
+    const page = await fresh(session);
+    await ok(session, 'save_client', { input: { id: null, name: 'Sri Sarada Degree College', contact: '', pan: 'aaatS1234q', notes: '', org_id: null, place_id: null } });
+    const receipt = await seed(session, { client_name: 'Sri Sarada Degree College', client_contact: 'TAN: HYDS04217C', amount: 125000, payment_mode: 'Bank Transfer', service_description: 'E-TDS Return filing 24Q2 & 26Q2' });
+    await showDetail(page, receipt.receipt_number);
+    const folder = mkdtempSync(join(tmpdir(), 'quorvi-save-'));
+    const path = join(folder, 'RCP-0001 Sri Sarada Degree College.pdf');
+    session.platform.answer('plugin:dialog|save', path);
+    session.platform.answer('plugin:opener|open_path', null);
+    await button(page, 'Save PDF').click();
+    await expect.poll(() => message(page).innerText()).toBe(`Saved to ${path}`);
+
+    const dialog = session.platform.calls.find((c) => c.name === 'plugin:dialog|save');
+    expect(dialog?.args).toEqual({ options: { defaultPath: 'RCP-0001 Sri Sarada Degree College.pdf', filters: [{ name: 'PDF', extensions: ['pdf'] }] } });
+    expect(session.platform.calls.find((c) => c.name === 'plugin:opener|open_path')?.args).toEqual({ path });
+
+    const pdf = inspectPdfFile(path);
+    expect(pdf.info['Page size']).toBe('595.28 x 841.89 pts (A4)');
+    expect(pdf.info.Title).toBe('RCP-0001 — Sri Sarada Degree College');
+    expect([...pdf.embeddedFonts].sort()).toEqual(['NotoSans-Bold', 'NotoSans-Regular', 'NotoSans-SemiBold', 'NotoSerif-Bold']);
+    for (const text of ['RCP-0001', 'SriSaradaDegreeCollege', '₹1,25,000', 'OneLakhTwentyFiveThousandRupeesOnly', 'PAN:AAATS1234Q', 'TAN:HYDS04217C']) {
+      expect(pdf.squeezed, text).toContain(text);
+    }
+    copyFileSync(path, keepPage('default-template.pdf'));
+    renderPage(path, keepPage('default-template'));
+  });
+
+  it('cancelling the save dialog writes nothing and shows nothing', async () => {
+    const page = await fresh(session);
+    const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
+    await showDetail(page, receipt.receipt_number);
+    await button(page, 'Save PDF').click();
+    await expect.poll(() => session.platform.calls.filter((c) => c.name === 'plugin:dialog|save').length).toBe(1);
+    await button(page, 'Save PDF').waitFor({ state: 'visible' });
+    expect(await button(page, 'Save PDF').isEnabled()).toBe(true);
+    expect(sent(session, 'save_pdf')).toEqual([]);
+    expect(await message(page).innerText()).toBe('');
+  });
+
+  it('prints through the spooler, or opens the viewer when the spooler refuses', async () => {
+    const page = await fresh(session);
+    const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
+    await showDetail(page, receipt.receipt_number);
+    standIns.clear();
+    standIns.set('lp', 0);
+    await button(page, 'Print').click();
+    await expect.poll(() => message(page).innerText()).toBe('RCP-0001 sent to the printer.');
+    const prints = join(session.core.dataHome, 'com.nalvern.billing', 'prints');
+    const [printed] = readdirSync(prints);
+    expect(printed).toMatch(/^receipt-\d{8}-\d{6}\.pdf$/);
+    expect(standIns.calls()).toEqual([`lp ${join(prints, printed)}`]);
+    expect(inspectPdfFile(join(prints, printed)).squeezed).toContain('FarhanQureshi');
+
+    standIns.clear();
+    standIns.set('lp', 1);
+    await button(page, 'Print').click();
+    await expect.poll(() => message(page).innerText()).toBe('Opened in your PDF viewer — press Ctrl+P to print.');
+    expect(standIns.calls()[0]).toMatch(/^lp /);
+    expect(standIns.calls()[1]).toMatch(/^gio open .*receipt-\d{8}-\d{6}\.pdf$/);
+    standIns.set('lp', 0);
+  });
+
+  it('keeps review pages of a void receipt and of a template with every flag off', async () => {
+    const page = await fresh(session);
+    const voided = await seed(session, { client_name: 'Farhan Qureshi', client_contact: '98450 12345', amount: 2750.5, paid: false });
+    await ok(session, 'void_receipt', { id: voided.id });
+    const bare = await seed(session, { client_name: 'Meenakshi Raghavan', client_contact: '98450 12345', amount: 2750.5 });
+    const folder = mkdtempSync(join(tmpdir(), 'quorvi-save-'));
+    const saveAs = async (number: string, name: string) => {
+      await showDetail(page, number);
+      session.platform.answer('plugin:dialog|save', join(folder, name));
+      await button(page, 'Save PDF').click();
+      await expect.poll(() => message(page).innerText()).toBe(`Saved to ${join(folder, name)}`);
+      return inspectPdfFile(join(folder, name));
+    };
+
+    const voidPdf = await saveAs(voided.receipt_number, 'void.pdf');
+    expect(hasVoidMark(voidPdf)).toBe(true);
+    expect(voidPdf.squeezed).toContain('UNPAID');
+    renderPage(voidPdf.file, keepPage('void-receipt'));
+
+    const off = Object.fromEntries(['contactLine', 'docTag', 'clientContact', 'pan', 'amountWords', 'paymentMode', 'statusStamp', 'bank', 'signature', 'footer'].map((k) => [k, false]));
+    await ok(session, 'set_setting', { key: 'pdf_templates', value: JSON.stringify([{ id: 'bare', name: 'Bare', accent: '#2b2b2b', docTag: '', footerText: '', show: off }]) });
+    const barePdf = await saveAs(bare.receipt_number, 'bare.pdf');
+    for (const text of ['NalvernTaxServices', 'RCP-0002', 'MeenakshiRaghavan', 'TOWARDS', 'AMOUNTRECEIVED', '₹2,750.5']) expect(barePdf.squeezed, text).toContain(text);
+    for (const text of ['you@example.com', '9845012345', 'TwoThousand', 'Paymentmode', 'PAID', 'BANKDETAILS', 'Authorised', 'Computer-generated']) expect(barePdf.squeezed, text).not.toContain(text);
+    renderPage(barePdf.file, keepPage('all-flags-off'));
+  });
+});
+
+describe('the preview page', () => {
+  it.each<[string, string, boolean]>([
+    ['the active sample', '/?preview=pdf', false],
+    ['the void sample', '/?preview=pdf&void=1', true],
+  ])('shows %s full-window with the default profile', async (_label, path, isVoid) => {
+    const page = await session.reset(path);
+    const frame = page.locator('iframe[title="pdf"]');
+    await frame.waitFor();
+    expect(await page.locator('nav').count()).toBe(0);
+    const box = await frame.boundingBox();
+    expect(box).toEqual({ x: 0, y: 0, width: 1240, height: 800 });
+    const pdf = inspectPdf(await previewBytes(page, frame));
+    expect(pdf.squeezed).toContain('RCP-0007');
+    expect(pdf.squeezed).toContain('NalvernTaxServices');
+    expect(pdf.squeezed).toContain('OneThousandTwoHundredRupeesOnly');
+    expect(pdf.squeezed).not.toContain('PAN:');
+    expect(hasVoidMark(pdf)).toBe(isVoid);
+  });
+});
