@@ -16,7 +16,6 @@ import { navGroups } from './navGroups';
 import {
   billPerson,
   detailView,
-  duplicateView,
   editView,
   highlightedNav,
   initialView,
@@ -24,6 +23,7 @@ import {
   newReceiptView,
   savedView,
   screenKey,
+  type ReceiptPrefill,
   type ViewName,
   type ViewState,
 } from './viewState';
@@ -109,7 +109,7 @@ export function AppShell() {
 
   const go = useCallback((name: ViewName) => setView({ name } as ViewState), []);
   const toDetail = useCallback((receipt: Parameters<typeof detailView>[0]) => setView(detailView(receipt)), []);
-  const toDuplicate = useCallback((receipt: Parameters<typeof duplicateView>[0]) => setView(duplicateView(receipt)), []);
+  const toDuplicate = useCallback((prefill: ReceiptPrefill) => setView({ name: 'new', prefill }), []);
   const toBill = useCallback((person: { name: string; contact: string }) => setView(billPerson(person)), []);
 
   const highlighted = highlightedNav(view);
@@ -137,7 +137,7 @@ export function AppShell() {
           key={key}
           prefill={view.prefill}
           edit={view.edit}
-          onSaved={(receipt) => setView(savedView(receipt, wasEdit))}
+          onCreated={(receipt) => setView(savedView(receipt, wasEdit))}
           onCancel={() => go('dashboard')}
         />
       );
