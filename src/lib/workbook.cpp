@@ -130,6 +130,19 @@ void write_sheet_header(Workbook& book, lxw_worksheet* sheet,
   worksheet_freeze_panes(sheet, 1, 0);
 }
 
+// One sheet: its header, then record k (from 1) in row k, columns from A on.
+template <typename Record, typename WriteRow>
+void write_sheet(Workbook& book, lxw_format* money, const char* name,
+                 std::span<const SheetColumn> columns, const std::vector<Record>& records,
+                 WriteRow write_row) {
+  lxw_worksheet* sheet = book.add_sheet(name);
+  write_sheet_header(book, sheet, columns);
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    RowWriter row(sheet, k + 1, money);
+    write_row(row, records[k]);
+  }
+}
+
 }  // namespace
 
 std::int64_t write_export_workbook(db::Connection& conn, const std::string& path) {
@@ -142,29 +155,21 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
   lxw_format* money = book.add_format();
   format_set_num_format(money, kMoneyFormat);
 
-  lxw_worksheet* sheet = book.add_sheet("Receipts");
-  write_sheet_header(book, sheet, kReceiptSheet);
-  for (std::size_t k = 0; k < receipts.size(); ++k) {
-    const Receipt& r = receipts[k];
-    RowWriter(sheet, k + 1, money)
-        .text(r.receipt_number)
-        .text(r.date)
-        .text(r.client_name)
-        .text(r.client_contact)
-        .text(r.service_description)
-        .money(r.amount)
-        .text(r.payment_mode)
-        .text(std::string(r.paid ? "Paid" : "Unpaid"))
-        .text(r.status)
-        .text(r.amount_in_words);
-  }
-
-  sheet = book.add_sheet("People");
-  write_sheet_header(book, sheet, kPeopleSheet);
-  for (std::size_t k = 0; k < people.size(); ++k) {
-    const Client& c = people[k];
-    RowWriter(sheet, k + 1, money)
-        .text(c.name)
+  write_sheet(book, money, "Receipts", kReceiptSheet, receipts,
+              [](RowWriter& row, const Receipt& r) {
+                row.text(r.receipt_number)
+                    .text(r.date)
+                    .text(r.client_name)
+                    .text(r.client_contact)
+                    .text(r.service_description)
+                    .money(r.amount)
+                    .text(r.payment_mode)
+                    .text(std::string(r.paid ? "Paid" : "Unpaid"))
+                    .text(r.status)
+                    .text(r.amount_in_words);
+              });
+  write_sheet(book, money, "People", kPeopleSheet, people, [](RowWriter& row, const Client& c) {
+    row.text(c.name)
         .text(c.pan)
         .text(c.contact)
         .text(c.org_name)
@@ -173,30 +178,15 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
         .money(c.total_billed)
         .text(c.last_receipt_date)
         .text(c.notes);
-  }
-
-  sheet = book.add_sheet("Organisations");
-  write_sheet_header(book, sheet, kOrganisationSheet);
-  for (std::size_t k = 0; k < organisations.size(); ++k) {
-    const Organization& o = organisations[k];
-    RowWriter(sheet, k + 1, money)
-        .text(o.name)
-        .text(o.contact)
-        .count(o.place_count)
-        .count(o.client_count)
-        .text(o.notes);
-  }
-
-  sheet = book.add_sheet("Places");
-  write_sheet_header(book, sheet, kPlaceSheet);
-  for (std::size_t k = 0; k < places.size(); ++k) {
-    const Place& p = places[k];
-    RowWriter(sheet, k + 1, money)
-        .text(p.name)
-        .text(p.org_name)
-        .count(p.client_count)
-        .text(p.notes);
-  }
+  });
+  write_sheet(
+      book, money, "Organisations", kOrganisationSheet, organisations,
+      [](RowWriter& row, const Organization& o) {
+        row.text(o.name).text(o.contact).count(o.place_count).count(o.client_count).text(o.notes);
+      });
+  write_sheet(book, money, "Places", kPlaceSheet, places, [](RowWriter& row, const Place& p) {
+    row.text(p.name).text(p.org_name).count(p.client_count).text(p.notes);
+  });
 
   book.save();
   return static_cast<std::int64_t>(receipts.size());
