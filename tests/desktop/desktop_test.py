@@ -183,6 +183,16 @@ def main():
                       invoke("plugin:opener|open_url", {"url": "file:///etc/passwd"}),
                       {"error": "Not allowed to open url file:///etc/passwd"})
 
+        # The updater answers from its own thread; the configured test build's
+        # endpoint cannot be reached here, so the check fails with the reason.
+        checked = invoke("plugin:updater|check")
+        checks.check("an update check that cannot reach the server fails with the reason",
+                     str(checked.get("error", "")).startswith("Download request failed"),
+                     str(checked))
+        checks.expect("an update that was never found cannot be installed",
+                      invoke("plugin:updater|download_and_install", {"rid": 99, "onEvent": 1}),
+                      {"error": "resource id 99 is invalid"})
+
         # The asset server, as the page's own fetch sees it.
         font = pathlib.Path(options.page_dir) / "fonts" / "NotoSans-Regular.ttf"
         served = session.execute_async(FETCH, "/fonts/NotoSans-Regular.ttf")
