@@ -15,6 +15,7 @@ const repoDir = resolve(uiDir, '..');
 export const distDir = join(uiDir, 'dist');
 export const invokeBinary = process.env.QUORVI_INVOKE ?? join(repoDir, 'build', 'bin', 'quorvi-invoke');
 export const screenshotDir = join(repoDir, 'build', 'ui-screenshots');
+export const galleryDir = join(repoDir, 'build', 'ui-gallery');
 
 const contentTypes: Record<string, string> = {
   '.html': 'text/html',
@@ -28,7 +29,7 @@ const contentTypes: Record<string, string> = {
 
 /** Serves ui/dist as the shell does: a path with no file of its own gets
  *  the page, so the page's own addresses survive a reload. */
-export function serveDist(): Promise<{ server: Server; origin: string }> {
+export function serveDist(root: string = distDir): Promise<{ server: Server; origin: string }> {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname).replace(/\/$/, '');
     // A page of the same origin without the application, for clearing storage.
@@ -38,8 +39,8 @@ export function serveDist(): Promise<{ server: Server; origin: string }> {
     }
     const candidates = [path, `${path}.html`, `${path}/index.html`, '/index.html'];
     for (const candidate of candidates) {
-      const file = normalize(join(distDir, candidate));
-      if (!file.startsWith(distDir)) continue;
+      const file = normalize(join(root, candidate));
+      if (!file.startsWith(root)) continue;
       try {
         if (!statSync(file).isFile()) continue;
       } catch {
