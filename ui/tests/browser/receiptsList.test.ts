@@ -1,0 +1,217 @@
+// The receipts list in the built page against the real core: lines and
+// badges, the totals, the debounced search, the filters, "Unpaid only", the
+// empty states and the quick actions of a line.
+import type { Server } from 'node:http';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, serveDist, Session } from './harness';
+import { currentView, footer, fresh, ok, row, seed, sent, showList, stored, type StoredReceipt } from './receiptsSupport';
+
+let browser: Browser;
+let server: Server;
+let origin: string;
+let session: Session;
+
+beforeAll(async () => {
+  ({ server, origin } = await serveDist());
+  browser = await launchBrowser();
+  session = await Session.open(browser, origin);
+});
+
+afterAll(async () => {
+  await session?.close();
+  await browser?.close();
+  server?.close();
+});
+
+afterEach(() => {
+  expect(session.errors).toEqual([]);
+});
+
+const lines = (page: Page) => page.locator('[data-receipt]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-receipt')));
+const emptyState = (page: Page) => page.locator('.font-display', { hasText: /^No (unpaid )?receipts/ });
+const listCalls = () => sent(session, 'list_receipts');
+const unpaidOnly = (page: Page) => page.getByRole('button', { name: 'Unpaid only' });
+/** The footer's count, its unpaid sum (when shown) and its total, joined by " | ". */
+const footerText = (page: Page) =>
+  footer(page).evaluate((el) => {
+    const [left, right] = [...el.children] as HTMLElement[];
+    const parts = [left.firstChild?.textContent ?? '', ...[...left.children].map((c) => c.textContent ?? ''), right.textContent ?? ''];
+    return parts.join(' | ');
+  });
+
+/** Types into a field from inside the page, one character every `gap` ms:
+ *  the page's own timers keep the order of keystrokes and of the list's
+ *  wait, however busy the machine is. */
+const typeInPage = (page: Page, placeholder: string, text: string, gap: number) =>
+  page.evaluate(
+    async ({ placeholder, text, gap }) => {
+      const field = document.querySelector<HTMLInputElement>(`input[placeholder="${placeholder}"]`);
+      if (!field) throw new Error(`no field ${placeholder}`);
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+      for (let i = 1; i <= text.length; i += 1) {
+        setValue?.call(field, text.slice(0, i));
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        await new Promise((done) => setTimeout(done, gap));
+      }
+    },
+    { placeholder, text, gap },
+  );
+
+/** Four receipts: two active paid, one active unpaid, one void unpaid. */
+async function ledger(): Promise<{ page: Page; receipts: StoredReceipt[] }> {
+  const page = await fresh(session);
+  const receipts = [
+    await seed(session, { client_name: 'Meenakshi Raghavan', amount: 2500, date: '2026-10-05', service_description: 'GST Return filing fee' }),
+    await seed(session, { client_name: 'Farhan Qureshi', amount: 1200.5, date: '2026-11-02', paid: false, service_description: 'ITR Filing — AY 2026-27' }),
+    await seed(session, { client_name: 'Lakshmi Stores', amount: 15000, date: '2026-11-20', service_description: 'Audit support' }),
+    await seed(session, { client_name: 'Kavya Menon', amount: 800, date: '2026-12-01', paid: false }),
+  ];
+  await ok(session, 'void_receipt', { id: receipts[3].id });
+  await showList(page);
+  return { page, receipts };
+}
+
+describe('lines and totals', () => {
+  it('lists newest first with badges, counts void rows but sums only active ones, and shows the unpaid sum', async () => {
+    const { page } = await ledger();
+    expect(await lines(page)).toEqual(['RCP-0004', 'RCP-0003', 'RCP-0002', 'RCP-0001']);
+    expect(await row(page, 'RCP-0004').innerText()).toMatch(/01-Dec-2026\s+RCP-0004\s+Kavya Menon[\s\S]*VOID\s+₹800/);
+    expect(await row(page, 'RCP-0002').innerText()).toMatch(/UNPAID\s+₹1,200.5/);
+    expect(await row(page, 'RCP-0003').innerText()).not.toMatch(/UNPAID|VOID/);
+    // The void receipt is unpaid too, but only active receipts count as dues.
+    expect(await footerText(page)).toBe('4 receipts | ₹1,200.5 unpaid | ₹18,700.5');
+    // A void line offers neither "Mark paid" nor "Void"; an active unpaid one both.
+    const titles = (n: string) => row(page, n).locator('button').evaluateAll((b) => b.map((x) => x.getAttribute('title')));
+    expect(await titles('RCP-0004')).toEqual(['Print', 'Save PDF', 'Duplicate']);
+    expect(await titles('RCP-0002')).toEqual(['Mark paid', 'Print', 'Save PDF', 'Duplicate', 'Void']);
+    expect(await titles('RCP-0001')).toEqual(['Print', 'Save PDF', 'Duplicate', 'Void']);
+  });
+
+  it('"Unpaid only" keeps the active unpaid lines without asking the core again', async () => {
+    const { page } = await ledger();
+    const asked = listCalls().length;
+    await unpaidOnly(page).click();
+    expect(await unpaidOnly(page).getAttribute('aria-pressed')).toBe('true');
+    expect(await lines(page)).toEqual(['RCP-0002']);
+    expect(await footerText(page)).toBe('1 receipt unpaid | ₹1,200.5');
+    await page.waitForTimeout(300);
+    expect(listCalls().length).toBe(asked);
+
+    await row(page, 'RCP-0002').hover();
+    await row(page, 'RCP-0002').getByRole('button', { name: 'Mark paid' }).click();
+    await page.getByText('RCP-0002 marked paid.').waitFor();
+    await emptyState(page).waitFor();
+    expect(await page.getByText('Everything on record is settled.').count()).toBe(1);
+    expect(await emptyState(page).innerText()).toBe('No unpaid receipts');
+    expect((await stored(session)).find((r) => r.receipt_number === 'RCP-0002')?.paid).toBe(true);
+  });
+
+  it('shows the first-receipt hint on an empty ledger, and the header with a zero footer before the first answer', async () => {
+    const page = await fresh(session);
+    // Hold the list's answer until the first state has been looked at.
+    await page.evaluate(() => {
+      const bridge = window.__QUORVI_BRIDGE__;
+      if (!bridge) throw new Error('no bridge');
+      const invoke = bridge.invoke.bind(bridge);
+      let release: () => void = () => undefined;
+      const held = new Promise<void>((done) => (release = done));
+      (window as unknown as { releaseList: () => void }).releaseList = release;
+      bridge.invoke = async (name, args) => {
+        if (name === 'list_receipts') await held;
+        return invoke(name, args);
+      };
+    });
+    await page.locator('nav[aria-label="Main"] button', { hasText: 'Receipts' }).click();
+    await footer(page).waitFor();
+    expect(await page.locator('[role="button"][data-receipt]').count()).toBe(0);
+    expect(await footerText(page)).toBe('0 receipts | ₹0');
+    expect(await emptyState(page).count()).toBe(0);
+    await page.evaluate(() => (window as unknown as { releaseList: () => void }).releaseList());
+    await emptyState(page).waitFor();
+    expect(await page.getByText('Create the first receipt to get started.').count()).toBe(1);
+  });
+});
+
+describe('search and filters', () => {
+  it('asks once, 150 ms after the last keystroke, and says what matched', async () => {
+    const { page } = await ledger();
+    const before = listCalls().length;
+    await typeInPage(page, 'Search by client, receipt number, or service…', 'farhan', 60);
+    await expect.poll(() => lines(page)).toEqual(['RCP-0002']);
+    await page.waitForTimeout(400);
+    const searches = listCalls().slice(before);
+    expect(searches.map((c) => c.args)).toEqual([{ query: { search: 'farhan' } }]);
+    expect(await footerText(page)).toBe('1 receipt matching | ₹1,200.5 unpaid | ₹1,200.5');
+
+    await page.getByPlaceholder('Search by client, receipt number, or service…').fill('no such client');
+    await emptyState(page).waitFor();
+    expect(await page.getByText('Try a different search or clear the filters.').count()).toBe(1);
+  });
+
+  it('filters by dates and amounts; a bound that is no number bounds nothing but still marks the filters active', async () => {
+    const { page } = await ledger();
+    const toggle = page.getByRole('button', { name: /^(Filters|Hide filters|Filters · active)$/ });
+    expect(await toggle.innerText()).toBe('Filters');
+    await toggle.click();
+    expect(await toggle.innerText()).toBe('Hide filters');
+
+    await page.getByLabel('From date').fill('2026-11-01');
+    await page.getByLabel('To date').fill('2026-11-30');
+    await expect.poll(() => lines(page)).toEqual(['RCP-0003', 'RCP-0002']);
+    await page.getByPlaceholder('Min ₹').fill('2000');
+    await expect.poll(() => lines(page)).toEqual(['RCP-0003']);
+    expect(listCalls().at(-1)?.args).toEqual({ query: { date_from: '2026-11-01', date_to: '2026-11-30', amount_min: 2000 } });
+
+    await page.getByPlaceholder('Min ₹').fill('abc');
+    await expect.poll(() => listCalls().at(-1)?.args).toEqual({ query: { date_from: '2026-11-01', date_to: '2026-11-30', amount_min: null } });
+    await expect.poll(() => lines(page)).toEqual(['RCP-0003', 'RCP-0002']);
+
+    // Hiding the panel keeps the filters in force.
+    await toggle.click();
+    expect(await toggle.innerText()).toBe('Filters · active');
+    expect(await lines(page)).toEqual(['RCP-0003', 'RCP-0002']);
+    expect(await footerText(page)).toBe('2 receipts matching | ₹1,200.5 unpaid | ₹16,200.5');
+  });
+});
+
+describe('line actions', () => {
+  it('opens the detail by a click or by Enter on the focused line', async () => {
+    const { page } = await ledger();
+    await row(page, 'RCP-0003').click();
+    await page.getByRole('heading', { name: 'RCP-0003' }).waitFor();
+    expect(await currentView(page)).toBe('detail');
+    await page.getByRole('button', { name: '← Back' }).click();
+    await row(page, 'RCP-0001').waitFor();
+    await row(page, 'RCP-0001').focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: 'RCP-0001' }).waitFor();
+  });
+
+  it('voids a line after a yes and does nothing after a no', async () => {
+    const { page } = await ledger();
+    session.platform.answer('plugin:dialog|message', 'No', 'Yes');
+    const voidButton = row(page, 'RCP-0001').getByRole('button', { name: 'Void' });
+    await row(page, 'RCP-0001').hover();
+    await voidButton.click();
+    await expect.poll(() => session.platform.calls.length).toBe(1);
+    expect(sent(session, 'void_receipt')).toEqual([]);
+    expect(await page.locator('main').getAttribute('data-view')).toBe('list');
+
+    await row(page, 'RCP-0001').hover();
+    await voidButton.click();
+    await voidButton.waitFor({ state: 'detached' });
+    expect(await row(page, 'RCP-0001').innerText()).toMatch(/VOID/);
+    expect(await footerText(page)).toBe('4 receipts | ₹1,200.5 unpaid | ₹16,200.5');
+    expect(session.platform.calls[1].args.message).toBe('Void RCP-0001? The receipt stays on record, marked VOID. This cannot be undone.');
+  });
+
+  it('duplicates a line into a repeat receipt', async () => {
+    const { page } = await ledger();
+    await row(page, 'RCP-0003').hover();
+    await row(page, 'RCP-0003').getByRole('button', { name: 'Duplicate' }).click();
+    await page.getByRole('heading', { name: 'Repeat receipt' }).waitFor();
+    expect(await page.getByLabel('Client name').inputValue()).toBe('Lakshmi Stores');
+    expect(await page.getByLabel('Amount (₹)').inputValue()).toBe('15000');
+  });
+});
