@@ -83,9 +83,14 @@ WHERE client_id IS NULL;
 // so those figures never touch the table rows. The date-first index covers
 // every column the financial-year analytics read. The NOCASE index on
 // people's names serves the list order and the lookups of a person by name,
-// which fold ASCII case and so cannot use the schema's own name index. (A
-// NOCASE index on the receipts' names would lure the top-clients grouping
-// into a scan of every receipt instead of the financial year's.)
+// which fold ASCII case and so cannot use the schema's own name index.
+// The integer value of the receipt number answers the MAX that every new
+// receipt reads from one index entry; the creation time gives the receipts
+// list its newest-first order without sorting. The NOCASE index on the
+// receipts' names finds the autofill's last receipt of a name at once; the
+// top-clients grouping then walks it instead of the financial year's dates,
+// so it carries status, date and amount as well: that walk reads the index
+// alone (a few milliseconds on 50,000 receipts) instead of every row.
 constexpr const char* kSpeedIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
 CREATE INDEX IF NOT EXISTS idx_receipts_fy
@@ -94,6 +99,10 @@ CREATE INDEX IF NOT EXISTS idx_clients_org ON clients (org_id);
 CREATE INDEX IF NOT EXISTS idx_clients_place ON clients (place_id);
 CREATE INDEX IF NOT EXISTS idx_places_org ON places (org_id);
 CREATE INDEX IF NOT EXISTS idx_clients_name_nocase ON clients (name COLLATE NOCASE, created_at);
+CREATE INDEX IF NOT EXISTS idx_receipts_number_value ON receipts (CAST(SUBSTR(receipt_number, 5) AS INTEGER));
+CREATE INDEX IF NOT EXISTS idx_receipts_created ON receipts (created_at);
+CREATE INDEX IF NOT EXISTS idx_receipts_name_nocase
+  ON receipts (client_name COLLATE NOCASE, created_at, status, date, amount);
 )sql";
 
 bool has_receipts_column(Connection& conn, const char* sql) {

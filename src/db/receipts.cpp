@@ -84,21 +84,28 @@ ReceiptQuery deserialize_receipt_query(const Json& value) {
   return q;
 }
 
-Json serialize_receipt(const Receipt& r) {
+Json serialize_receipt(Receipt r) {
+  // Built in place with the room reserved and the texts moved in: a list of
+  // years of receipts is tens of thousands of these.
   Json out = Json::object();
-  out["id"] = r.id;
-  out["receipt_number"] = r.receipt_number;
-  out["client_name"] = r.client_name;
-  out["client_contact"] = r.client_contact ? Json(*r.client_contact) : Json(nullptr);
-  out["service_description"] = r.service_description;
-  out["amount"] = r.amount;
-  out["amount_in_words"] = r.amount_in_words;
-  out["payment_mode"] = r.payment_mode;
-  out["date"] = r.date;
-  out["status"] = r.status;
-  out["created_at"] = r.created_at;
-  out["client_id"] = r.client_id ? Json(*r.client_id) : Json(nullptr);
-  out["paid"] = r.paid;
+  auto& fields = out.get_ref<Json::object_t&>();
+  fields.reserve(13);
+  auto optional = [](std::optional<std::string>& text) {
+    return text ? Json(std::move(*text)) : Json(nullptr);
+  };
+  fields.emplace_back("id", std::move(r.id));
+  fields.emplace_back("receipt_number", std::move(r.receipt_number));
+  fields.emplace_back("client_name", std::move(r.client_name));
+  fields.emplace_back("client_contact", optional(r.client_contact));
+  fields.emplace_back("service_description", std::move(r.service_description));
+  fields.emplace_back("amount", r.amount);
+  fields.emplace_back("amount_in_words", std::move(r.amount_in_words));
+  fields.emplace_back("payment_mode", std::move(r.payment_mode));
+  fields.emplace_back("date", std::move(r.date));
+  fields.emplace_back("status", std::move(r.status));
+  fields.emplace_back("created_at", std::move(r.created_at));
+  fields.emplace_back("client_id", optional(r.client_id));
+  fields.emplace_back("paid", r.paid);
   return out;
 }
 

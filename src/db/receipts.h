@@ -62,8 +62,9 @@ NewReceipt deserialize_new_receipt(const Json& value);
 UpdateReceipt deserialize_update_receipt(const Json& value);
 ReceiptQuery deserialize_receipt_query(const Json& value);
 
-// The 13 keys, always all present, in their fixed order.
-Json serialize_receipt(const Receipt& receipt);
+// The 13 keys, always all present, in their fixed order. Takes the receipt
+// by value so that a caller done with it can move it in.
+Json serialize_receipt(Receipt receipt);
 
 // The columns every receipt query selects, in the order read_receipt_row reads.
 inline constexpr const char* kReceiptColumns =

@@ -15,8 +15,10 @@ Json create_receipt_command(const platform::App& app, const Args& args) {
 Json list_receipts_command(const platform::App& app, const Args& args) {
   const ReceiptQuery query = args.record("query", deserialize_receipt_query);
   db::Connection conn = db::open_app_db(app);
+  std::vector<Receipt> receipts = list_receipts(conn, query);
   Json out = Json::array();
-  for (const Receipt& r : list_receipts(conn, query)) out.push_back(serialize_receipt(r));
+  out.get_ref<Json::array_t&>().reserve(receipts.size());
+  for (Receipt& r : receipts) out.push_back(serialize_receipt(std::move(r)));
   return out;
 }
 

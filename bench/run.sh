@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the seeding tool and the benchmark in a build tree of their own
+# (build/bench-build, so the test build stays as it is), seeds the three
+# databases under build/bench-data once, runs every case and prints the
+# table, which is also left in build/bench-data/results.md. Arguments go to
+# quorvi-bench (--sizes 1k,10k, --work /dev/shm/quorvi-bench,
+# --benchmark_filter=REGEX, ...).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+tree="$top/build/bench-build"
+data="$top/build/bench-data"
+cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVI_BUILD_TESTS=OFF -DQUORVI_BUILD_BENCH=ON >/dev/null
+cmake --build "$tree" --parallel 4 --target quorvi-seed quorvi-bench
+"$tree/bin/quorvi-seed" "$data"
+"$tree/bin/quorvi-bench" --data "$data" --table "$data/results.md" "$@"
