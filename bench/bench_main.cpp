@@ -28,6 +28,8 @@
 #include "bench/floor.h"
 #include "bench/seed.h"
 #include "db/database.h"
+#include "db/receipts.h"
+#include "directory/records.h"
 #include "lib/dispatch.h"
 #include "platform/uuid.h"
 
@@ -39,23 +41,9 @@ namespace fs = std::filesystem;
 
 // ---- the SQL of the commands, for their floors -----------------------------
 
-constexpr const char* kReceiptSelect =
-    "SELECT id, receipt_number, client_name, client_contact, service_description, amount, "
-    "amount_in_words, payment_mode, date, status, created_at, client_id, paid FROM receipts "
-    "WHERE 1=1";
-
-constexpr const char* kClientSelect =
-    "SELECT c.id, c.name, c.contact, c.pan, c.notes,\n"
-    "        c.org_id, o.name, c.place_id, p.name, c.created_at,\n"
-    "        (SELECT COUNT(*) FROM receipts r WHERE r.client_id = c.id AND r.status = "
-    "'active'),\n"
-    "        COALESCE((SELECT SUM(r.amount) FROM receipts r WHERE r.client_id = c.id AND "
-    "r.status = 'active'), 0),\n"
-    "        (SELECT MAX(r.date) FROM receipts r WHERE r.client_id = c.id AND r.status = "
-    "'active')\n"
-    "     FROM clients c\n"
-    "     LEFT JOIN organizations o ON o.id = c.org_id\n"
-    "     LEFT JOIN places p ON p.id = c.place_id";
+const std::string kReceiptSelect =
+    std::string("SELECT ") + kReceiptColumns + " FROM receipts WHERE 1=1";
+constexpr const char* kClientSelect = CLIENT_SELECT;
 
 constexpr const char* kOrgSelect =
     "SELECT o.id, o.name, o.contact, o.notes, o.created_at,\n"
@@ -142,8 +130,7 @@ std::string none(SizeData&) {
 
 std::int64_t list_receipts_floor(SizeData& d, const std::string& clauses,
                                  std::initializer_list<SqlValue> params) {
-  return d.sql->run(std::string(kReceiptSelect) + clauses + " ORDER BY created_at DESC", params)
-      .rows;
+  return d.sql->run(kReceiptSelect + clauses + " ORDER BY created_at DESC", params).rows;
 }
 
 std::string fresh_org(SizeData& d) {
@@ -453,7 +440,7 @@ std::vector<Case> all_cases() {
               std::string("Twenty Five Thousand Five Hundred Rupees Only"),
               std::string("Bank Transfer"), std::string("2026-10-12"), d.person_id,
               std::int64_t{0}});
-         d.sql->run(std::string(kReceiptSelect) + " AND id = ?1", {d.edited_receipt});
+         d.sql->run(kReceiptSelect + " AND id = ?1", {d.edited_receipt});
          d.sql->exec("COMMIT");
          return std::int64_t{1};
        }});

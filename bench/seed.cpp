@@ -11,8 +11,8 @@
 #include "db/database.h"
 #include "db/receipts.h"
 #include "db/settings.h"
+#include "directory/directory.h"
 #include "platform/calendar.h"
-#include "platform/uuid.h"
 
 namespace quorvi::bench {
 
@@ -174,41 +174,6 @@ Moment office_moment(Rng& rng, long day) {
 }
 
 // ---- directory ------------------------------------------------------------
-//
-// The directory's own insert statements, as its save commands run them for
-// a new record; names, contacts, PANs and notes arrive already trimmed and
-// the PAN upper-cased, as a save stores them.
-
-std::string insert_org(db::Connection& conn, const platform::Clock& clock, const std::string& name,
-                       const std::string& contact, const std::string& notes) {
-  std::string id = platform::new_uuid_v4();
-  conn.prepare(
-          "INSERT INTO organizations (id, name, contact, notes, created_at)\n"
-          "                 VALUES (?1, ?2, ?3, ?4, ?5)")
-      .bind(1, id)
-      .bind(2, name)
-      .bind(3, contact)
-      .bind(4, notes)
-      .bind(5, platform::rfc3339(clock.now()))
-      .run();
-  return id;
-}
-
-std::string insert_place(db::Connection& conn, const platform::Clock& clock,
-                         const std::string& name, const std::optional<std::string>& org_id,
-                         const std::string& notes) {
-  std::string id = platform::new_uuid_v4();
-  conn.prepare(
-          "INSERT INTO places (id, name, org_id, notes, created_at)\n"
-          "                 VALUES (?1, ?2, ?3, ?4, ?5)")
-      .bind(1, id)
-      .bind(2, name)
-      .bind(3, org_id)
-      .bind(4, notes)
-      .bind(5, platform::rfc3339(clock.now()))
-      .run();
-  return id;
-}
 
 struct Person {
   std::string id;
@@ -217,26 +182,6 @@ struct Person {
   Moment created;
   double activity = 1;  // relative chance of being billed
 };
-
-std::string insert_client(db::Connection& conn, const platform::Clock& clock, const Person& p,
-                          const std::string& pan, const std::string& notes,
-                          const std::optional<std::string>& org_id,
-                          const std::optional<std::string>& place_id) {
-  std::string id = platform::new_uuid_v4();
-  conn.prepare(
-          "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)\n"
-          "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-      .bind(1, id)
-      .bind(2, p.name)
-      .bind(3, p.contact)
-      .bind(4, pan)
-      .bind(5, notes)
-      .bind(6, org_id)
-      .bind(7, place_id)
-      .bind(8, platform::rfc3339(clock.now()))
-      .run();
-  return id;
-}
 
 std::string person_name(Rng& rng, const std::vector<Person>& earlier) {
   // A tenth share a name with someone already in the directory (two people
@@ -453,7 +398,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       const std::string notes = rng.chance(0.2) ? "GSTIN 27" + letters(rng, 5) + digits(rng, 4) +
                                                       letters(rng, 1) + "1Z" + digits(rng, 1)
                                                 : "";
-      org_ids.push_back(insert_org(conn, clock, name, contact, notes));
+      org_ids.push_back(save_org(conn, clock, SaveOrg{std::nullopt, name, contact, notes}));
     }
     tx.commit();
   }
@@ -470,7 +415,9 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       if (rng.chance(0.85)) org = rng.pick(org_ids);
       clock.set(local(office_moment(rng, first_day - 10 + rng.below(9))));
       places.push_back(
-          {insert_place(conn, clock, rng.pick(kPlaces), org, rng.pick(kPlaceNotes)), org});
+          {save_place(conn, clock,
+                      SavePlace{std::nullopt, rng.pick(kPlaces), org, rng.pick(kPlaceNotes)}),
+           org});
     }
     tx.commit();
   }
@@ -507,8 +454,12 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
         place = chosen->id;
       }
       clock.set(local(when));
-      p.id =
-          insert_client(conn, clock, p, pan_for(rng, p.name), rng.pick(kPersonNotes), org, place);
+      std::string pan = pan_for(rng, p.name);
+      // Typed as it comes; saving trims and upper-cases it.
+      if (!pan.empty() && rng.chance(0.1)) pan = " " + lower_ascii(pan) + " ";
+      p.id = save_client(
+          conn, clock,
+          SaveClient{std::nullopt, p.name, p.contact, pan, rng.pick(kPersonNotes), org, place});
       people.push_back(std::move(p));
     }
     tx.commit();

@@ -37,9 +37,10 @@ struct SeedCounts {
 platform::LocalTime seed_today();
 
 // Writes a new database file at `path` (an old file there is replaced)
-// through the store's own operations: the real opening, the directory's
-// inserts, create_receipt for every receipt under a clock set to its entry
-// time, void_receipt for the voided 3 %. The same `seed` gives the same
+// through the store's own operations: the real opening, save_org,
+// save_place and save_client for the directory, create_receipt for every
+// receipt under a clock set to its entry time, void_receipt for the voided
+// 3 %. The same `seed` gives the same
 // names, dates and amounts (ids are random, as in the program).
 SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size,
                          std::uint64_t seed = 20261216);
@@ -49,6 +50,6 @@ SeedCounts count_records(const std::filesystem::path& path);
 
 // Bumped whenever the seeding changes what it writes, so that files seeded
 // by an older seeder are written anew.
-inline constexpr int kSeedVersion = 1;
+inline constexpr int kSeedVersion = 2;
 
 }  // namespace quorvi::bench
