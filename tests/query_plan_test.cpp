@@ -77,6 +77,12 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
                         "ORDER BY created_at DESC LIMIT 1",
        {"idx_receipts_name_nocase"},
        {"SCAN receipts", "TEMP B-TREE"}},
+      {"top clients of the financial year",
+       "SELECT client_name, COALESCE(SUM(amount), 0), COUNT(*), MAX(date) FROM receipts "
+       "WHERE status = 'active' AND date >= ?1 "
+       "GROUP BY client_name COLLATE NOCASE ORDER BY 2 DESC LIMIT 8",
+       {"COVERING INDEX"},
+       {"SCAN receipts\n"}},
       {"person of a receipt's name",
        "SELECT id FROM clients WHERE name = ?1 COLLATE NOCASE ORDER BY created_at DESC LIMIT 1",
        {"idx_clients_name_nocase"},
