@@ -40,9 +40,15 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 display=":$(head -n1 "$work/display")"
 
+# A stand-in print spooler on the program's PATH: it notes the file it was
+# given and accepts the job, as `lp` does.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$@" >> "%s/spooler.log"\n' "$work" > "$work/bin/lp"
+chmod +x "$work/bin/lp"
+
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir -p "$work/data" "$work/cache" "$work/config"
-DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data" \
+DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data" PATH="$work/bin:$PATH" \
   XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
   WebKitWebDriver --port="$port" --replace-on-new-session >"$work/driver.log" 2>&1 &
 driver_pid=$!
@@ -55,6 +61,13 @@ done
 if ! python3 "$top/tests/desktop/desktop_test.py" --driver "http://127.0.0.1:$port" \
     --driver-pid "$driver_pid" --binary "$binary" --data-home "$work/data" \
     --page-dir "$page_dir" --artifacts "$artifacts"; then
+  echo "--- driver log"; tail -n 40 "$work/driver.log"
+  exit 1
+fi
+
+if ! python3 "$top/tests/desktop/receipts_road.py" --driver "http://127.0.0.1:$port" \
+    --binary "$binary" --data-home "$work/data" --spooler-log "$work/spooler.log" \
+    --artifacts "$artifacts"; then
   echo "--- driver log"; tail -n 40 "$work/driver.log"
   exit 1
 fi

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Desktop test of the receipts road in the real window (under Xvfb), driven
+through WebKitWebDriver: issue a receipt from the form, see its detail with
+the PDF preview, mark it unpaid and paid, edit it, print it through the
+stand-in spooler on PATH, duplicate it, and find both in the list. Voiding
+and saving ask native GTK dialogs, which WebDriver cannot answer; the
+browser tests walk those steps with scripted answers. Run by
+scripts/test.d/40-desktop.sh after the shell's own desktop test."""
+import argparse
+import pathlib
+import sys
+import time
+
+from webdriver import Session, WebDriverError
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+class Road:
+    def __init__(self, session, artifacts):
+        self.session = session
+        self.artifacts = artifacts
+        self.passed = 0
+        self.failed = 0
+
+    def expect(self, name, actual, expected):
+        if actual == expected:
+            self.passed += 1
+            print(f"ok   {name}")
+        else:
+            self.failed += 1
+            print(f"FAIL {name}: expected {expected!r}, got {actual!r}")
+
+    def find(self, xpath, timeout=15):
+        """The first element matching xpath, waiting until it exists."""
+        deadline = time.time() + timeout
+        while True:
+            try:
+                found = self.session.command("POST", "/element", {"using": "xpath", "value": xpath})
+                return found[ELEMENT]
+            except WebDriverError:
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.1)
+
+    def count(self, xpath):
+        return len(self.session.command("POST", "/elements", {"using": "xpath", "value": xpath}))
+
+    def click(self, xpath):
+        self.session.command("POST", f"/element/{self.find(xpath)}/click", {})
+
+    def type(self, xpath, text):
+        element = self.find(xpath)
+        self.session.command("POST", f"/element/{element}/clear", {})
+        self.session.command("POST", f"/element/{element}/value", {"text": text})
+
+    def text(self, xpath):
+        return self.session.command("GET", f"/element/{self.find(xpath)}/text")
+
+    def wait(self, name, probe, expected, timeout=20):
+        """Polls probe() until it gives expected, then records the check."""
+        deadline = time.time() + timeout
+        actual = None
+        while time.time() < deadline:
+            try:
+                actual = probe()
+            except WebDriverError as error:
+                actual = str(error)
+            if actual == expected:
+                break
+            time.sleep(0.2)
+        self.expect(name, actual, expected)
+
+    def shot(self, name):
+        self.session.screenshot(self.artifacts / f"{name}.png")
+
+
+def button(label):
+    return f"//button[normalize-space()='{label}']"
+
+
+HEADING = "//main//h1"
+PREVIEW = "//iframe[@title='Receipt preview']"
+SUMMARY = "//*[@data-testid='receipt-summary']"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--data-home", required=True)
+    parser.add_argument("--spooler-log", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+    artifacts = pathlib.Path(options.artifacts)
+    artifacts.mkdir(parents=True, exist_ok=True)
+    prints = pathlib.Path(options.data_home) / "com.nalvern.billing" / "prints"
+
+    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
+        "binary": options.binary, "args": ["--automation"]}}})
+    road = Road(session, artifacts)
+    try:
+        # Issue a receipt.
+        road.click(button("New Receipt"))
+        road.wait("the form opens", lambda: road.text(HEADING), "New receipt")
+        road.type("//input[@list='known-clients']", "Anitha Krishnan")
+        road.type("//input[@placeholder='Phone or email']", "anitha@example.in")
+        road.type("//input[@placeholder='1200']", "3500")
+        road.click(button("Generate Receipt"))
+        road.wait("the detail of the new receipt", lambda: road.text(HEADING).startswith("RCP-"), True)
+        number = road.text(HEADING)
+        road.expect("it carries the Recorded stamp", road.count("//span[normalize-space()='Recorded']"), 1)
+        road.wait("the preview frame shows the PDF without the tool bar",
+                  lambda: (road.session.execute(
+                      "const f = document.querySelector('iframe[title=\"Receipt preview\"]');"
+                      " return f ? /^blob:.*#toolbar=0$/.test(f.src) : false;")), True)
+        time.sleep(2)  # let the viewer draw the page for the screenshot
+        road.shot("receipt-detail")
+
+        # Paid flag, both ways.
+        road.click(button("Mark unpaid"))
+        road.wait("marked unpaid: the badge shows", lambda: road.count("//h1/following-sibling::span[normalize-space()='Unpaid']"), 1)
+        road.click(button("Mark paid"))
+        road.wait("marked paid again: the badge goes", lambda: road.count("//h1/following-sibling::span[normalize-space()='Unpaid']"), 0)
+
+        # Edit in place.
+        road.click(button("Edit"))
+        road.wait("the edit form", lambda: road.text(HEADING), f"Edit {number}")
+        road.type("//input[@placeholder='1200']", "3600")
+        road.click(button("Save Changes"))
+        road.wait("the edited amount in the summary", lambda: "₹3,600" in road.text(SUMMARY), True)
+        road.expect("the number stays", road.text(HEADING), number)
+
+        # Print through the stand-in spooler.
+        road.click(button("Print"))
+        road.wait("printing reports the spooler's acceptance", lambda: road.session.execute(
+            "return document.querySelector('[data-testid=\"detail-message\"]').textContent;"),
+            f"{number} sent to the printer.", timeout=60)
+        printed = sorted(prints.glob("receipt-*.pdf")) if prints.is_dir() else []
+        road.expect("one print file kept in the data folder", len(printed), 1)
+        spooled = pathlib.Path(options.spooler_log).read_text().split() if pathlib.Path(options.spooler_log).exists() else []
+        road.expect("the spooler got that file", spooled[-1:] if spooled else [], [str(printed[0])] if printed else [])
+        if printed:
+            road.expect("the print file is a PDF", printed[0].read_bytes()[:5], b"%PDF-")
+
+        # Duplicate into the next number.
+        road.click(button("Duplicate"))
+        road.wait("the repeat form", lambda: road.text(HEADING), "Repeat receipt")
+        road.click(button("Generate Receipt"))
+        road.wait("the duplicate is a new receipt", lambda: road.text(HEADING) not in ("Repeat receipt", number), True)
+
+        # Both in the list.
+        road.click("//nav//button[normalize-space()='Receipts']")
+        road.wait("the list shows both receipts", lambda: road.count("//*[@data-receipt]"), 2)
+        road.type("//input[@type='search']", "anitha")
+        road.wait("the search keeps both", lambda: road.text("//*[@data-testid='receipts-footer']").startswith(
+            "2 receipts matching"), True)
+        road.shot("receipts-list")
+    finally:
+        session.close()
+
+    print(f"{road.passed} passed, {road.failed} failed")
+    return 1 if road.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
