@@ -4,6 +4,7 @@ import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { launchBrowser, screenshotDir, serveDist, Session } from './harness';
+import { row, seed, showList } from './receiptsSupport';
 
 let browser: Browser;
 let server: Server;
@@ -122,6 +123,32 @@ describe('Ctrl+N', () => {
     await page.keyboard.press('Control+n');
     expect(await currentView(page)).toBe('new');
     expect(await page.evaluate(() => document.body.dataset.prevented)).toBe('true');
+  });
+});
+
+describe('screens of the frame', () => {
+  const clientName = (page: Page) => page.getByLabel('Client name');
+
+  it('Ctrl+N on an open new-receipt form keeps what was typed; leaving the form drops it', async () => {
+    const page = await open();
+    await page.getByRole('button', { name: 'New Receipt' }).click();
+    await clientName(page).fill('Rede Zir');
+    await page.keyboard.press('Control+n');
+    expect(await clientName(page).inputValue()).toBe('Rede Zir');
+    await nav(page, 'Dashboard').click();
+    await page.keyboard.press('Control+n');
+    expect(await clientName(page).inputValue()).toBe('');
+  });
+
+  it('"Receipts" stays highlighted on a receipt detail', async () => {
+    const page = await open();
+    const receipt = await seed(session, { client_name: 'Asha Rao', amount: 2500 });
+    await showList(page);
+    await row(page, receipt.receipt_number).click();
+    await page.getByRole('heading', { name: receipt.receipt_number }).waitFor();
+    expect(await currentView(page)).toBe('detail');
+    expect(await highlighted(page)).toEqual(['Receipts']);
+    expect(await page.locator('main').getAttribute('data-screen')).toBe(`detail:${receipt.id}`);
   });
 });
 
