@@ -58,8 +58,17 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# The driver starts the program through this wrapper, which keeps its exit code.
+cat >"$work/quorvi-wrapper" <<WRAPPER
+#!/bin/sh
+"$binary" "\$@"
+echo \$? >"$work/exit-code"
+WRAPPER
+chmod +x "$work/quorvi-wrapper"
+
 if ! python3 "$top/tests/desktop/desktop_test.py" --driver "http://127.0.0.1:$port" \
-    --driver-pid "$driver_pid" --binary "$binary" --data-home "$work/data" \
+    --driver-pid "$driver_pid" --binary "$binary" --launcher "$work/quorvi-wrapper" \
+    --exit-code-file "$work/exit-code" --data-home "$work/data" \
     --page-dir "$page_dir" --artifacts "$artifacts"; then
   echo "--- driver log"; tail -n 40 "$work/driver.log"
   exit 1

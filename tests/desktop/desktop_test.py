@@ -114,6 +114,8 @@ def main():
     parser.add_argument("--driver", required=True)
     parser.add_argument("--driver-pid", type=int, required=True)
     parser.add_argument("--binary", required=True)
+    parser.add_argument("--launcher", required=True, help="starts --binary, keeping its exit code")
+    parser.add_argument("--exit-code-file", required=True)
     parser.add_argument("--data-home", required=True)
     parser.add_argument("--page-dir", required=True)
     parser.add_argument("--artifacts", required=True)
@@ -124,7 +126,8 @@ def main():
     checks = Checks()
 
     session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
-        "binary": options.binary, "args": ["--automation"]}}})
+        # Arguments other than the automation flag are ignored.
+        "binary": options.launcher, "args": ["--automation", "--unknown", "receipts.db"]}}})
     try:
         def invoke(name, args=None):
             return session.execute_async(INVOKE, name, {} if args is None else args)
@@ -170,6 +173,28 @@ def main():
         checks.expect("a missing argument", invoke("void_receipt"),
                       {"error": "invalid args `id` for command `void_receipt`: "
                                 "command void_receipt missing required key id"})
+
+        checks.expect("a raw bytes payload reads as no argument",
+                      session.execute_async(
+                          "const done = arguments[arguments.length - 1];"
+                          " window.__QUORVI_BRIDGE__.invoke('get_setting', new Uint8Array([1]))"
+                          ".then((v) => done({ ok: v }), (e) => done({ error: e.message }));"),
+                      {"error": "invalid args `key` for command `get_setting`: command get_setting"
+                                " expected a value for key key but the IPC call used a bytes payload"})
+
+        # A PDF preview is a blob: document in a frame; the bridge stays in the
+        # top frame.
+        frame = session.execute_async("""
+            const done = arguments[arguments.length - 1];
+            const frame = document.createElement('iframe');
+            frame.onload = () => done({
+              text: frame.contentDocument.body.textContent,
+              bridge: typeof frame.contentWindow.__QUORVI_BRIDGE__,
+            });
+            frame.src = URL.createObjectURL(new Blob(['<p>preview</p>'], { type: 'text/html' }));
+            document.body.append(frame);""")
+        checks.expect("a blob: frame loads, without the bridge", frame,
+                      {"text": "preview", "bridge": "undefined"})
 
         # Platform commands through the grant.
         checks.expect("app version", invoke("plugin:app|version"), {"ok": "0.6.0"})
@@ -229,6 +254,11 @@ def main():
         while time.time() < deadline and running(pid):
             time.sleep(0.1)
         checks.check("closing the window ends the program", not running(pid))
+        exit_file = pathlib.Path(options.exit_code_file)
+        while time.time() < deadline and not exit_file.exists():
+            time.sleep(0.1)
+        checks.expect("the program's exit code", exit_file.read_text().strip()
+                      if exit_file.exists() else None, "0")
     else:
         checks.check("the program's process was found", False)
 
