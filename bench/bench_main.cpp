@@ -569,6 +569,17 @@ std::vector<Case> all_cases() {
                        fs::copy_options::overwrite_existing);
          return std::int64_t{1};
        }});
+  // Last of a size: the restored file takes the place of the one the floor
+  // connection has open.
+  add({"restore_db", "restore_db", 0, true, nullptr,
+       [](SizeData& d, const std::string&) {
+         return R"({"srcPath":)" + json_text((d.dir / "restore-source.db").string()) + "}";
+       },
+       [](SizeData& d, const std::string&) {
+         fs::copy_file(d.dir / "restore-source.db", d.dir / "floor-copy.db",
+                       fs::copy_options::overwrite_existing);
+         return std::int64_t{1};
+       }});
   return cases;
 }
 
@@ -602,7 +613,7 @@ double seconds_between(Clock::time_point a, Clock::time_point b) {
 
 // A call as the window makes it: the argument text parsed, the command run
 // through the dispatch (its own connection, schema, migrations, body,
-// close), the answer written as JSON text for the page.
+// close), the answer written as the JSON text the shell hands the page.
 void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
   std::vector<double> samples;
   std::int64_t rows = 0;
@@ -621,8 +632,11 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     CallBody body;
     body.object = Json::parse(args);
     Reply reply = invoke_command(*d.app, c.command, body);
+    // The text the shell hands the page: the envelope around the answer.
     std::string answer;
-    if (reply.ok) answer = reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (reply.ok) {
+      answer = "{\"ok\":" + reply.value.dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+    }
     const double s = seconds_between(t0, Clock::now());
     if (!reply.ok) {
       std::string& kept = results()[{c.label, d.size->name}].error;
@@ -677,6 +691,7 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   fs::remove_all(d->dir);
   fs::create_directories(d->dir);
   fs::copy_file(seeded, d->dir / "receipts.db");
+  fs::copy_file(seeded, d->dir / "restore-source.db");
   d->clock = std::make_unique<platform::FixedClock>(seed_today());
   d->app = std::make_unique<platform::App>(d->dir, *d->clock);
   // The first opening brings the copy up to this build's schema (indexes

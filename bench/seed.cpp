@@ -343,6 +343,20 @@ std::int64_t count_of(sqlite3* db, const char* sql) {
   return n;
 }
 
+// The file keeps the schema's own tables and indexes only: the indexes that
+// the opening adds for speed are built by the build under test at its first
+// opening, so a file seeded once serves every version of that set.
+void drop_speed_indexes(db::Connection& conn) {
+  std::vector<std::string> names;
+  {
+    db::Statement s = conn.prepare(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND name NOT IN "
+        "('idx_receipts_client', 'idx_receipts_date', 'idx_clients_name')");
+    while (s.step()) names.push_back(s.text(0));
+  }
+  for (const std::string& name : names) conn.exec(("DROP INDEX \"" + name + "\"").c_str());
+}
+
 }  // namespace
 
 const std::vector<SeedSize>& seed_sizes() {
@@ -529,6 +543,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   db::write_setting(conn, "service_presets",
                     R"(["ITR filing","GST return GSTR-3B","TDS return","Tax audit u/s 44AB",)"
                     R"("Bookkeeping","Consultation"])");
+  drop_speed_indexes(conn);
   return count_records(path);
 }
 

@@ -40,8 +40,9 @@ platform::LocalTime seed_today();
 // through the store's own operations: the real opening, save_org,
 // save_place and save_client for the directory, create_receipt for every
 // receipt under a clock set to its entry time, void_receipt for the voided
-// 3 %. The same `seed` gives the same
-// names, dates and amounts (ids are random, as in the program).
+// 3 %. The file keeps the schema's own indexes only (the opening adds the
+// others). The same `seed` gives the same names, dates and amounts (ids are
+// random, as in the program).
 SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size,
                          std::uint64_t seed = 20261216);
 
@@ -50,6 +51,6 @@ SeedCounts count_records(const std::filesystem::path& path);
 
 // Bumped whenever the seeding changes what it writes, so that files seeded
 // by an older seeder are written anew.
-inline constexpr int kSeedVersion = 2;
+inline constexpr int kSeedVersion = 3;
 
 }  // namespace quorvi::bench

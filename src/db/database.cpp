@@ -90,7 +90,9 @@ WHERE client_id IS NULL;
 // receipts' names finds the autofill's last receipt of a name at once; the
 // top-clients grouping then walks it instead of the financial year's dates,
 // so it carries status, date and amount as well: that walk reads the index
-// alone (a few milliseconds on 50,000 receipts) instead of every row.
+// alone (a few milliseconds on 50,000 receipts) instead of every row. The
+// month of the date serves the dashboard's six-month series, which selects
+// by that month and would otherwise read every receipt.
 constexpr const char* kSpeedIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
 CREATE INDEX IF NOT EXISTS idx_receipts_fy
@@ -103,6 +105,7 @@ CREATE INDEX IF NOT EXISTS idx_receipts_number_value ON receipts (CAST(SUBSTR(re
 CREATE INDEX IF NOT EXISTS idx_receipts_created ON receipts (created_at);
 CREATE INDEX IF NOT EXISTS idx_receipts_name_nocase
   ON receipts (client_name COLLATE NOCASE, created_at, status, date, amount);
+CREATE INDEX IF NOT EXISTS idx_receipts_month ON receipts (substr(date, 1, 7), status, amount);
 )sql";
 
 bool has_receipts_column(Connection& conn, const char* sql) {

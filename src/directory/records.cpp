@@ -132,20 +132,23 @@ Json serialize_place(const Place& p) {
 }
 
 Json serialize_client(const Client& c) {
+  // Built in place with the room reserved: the people list writes thousands.
   Json out = Json::object();
-  out["id"] = c.id;
-  out["name"] = c.name;
-  out["contact"] = c.contact;
-  out["pan"] = c.pan;
-  out["notes"] = c.notes;
-  out["org_id"] = nullable(c.org_id);
-  out["org_name"] = nullable(c.org_name);
-  out["place_id"] = nullable(c.place_id);
-  out["place_name"] = nullable(c.place_name);
-  out["created_at"] = c.created_at;
-  out["receipt_count"] = c.receipt_count;
-  out["total_billed"] = c.total_billed;
-  out["last_receipt_date"] = nullable(c.last_receipt_date);
+  auto& fields = out.get_ref<Json::object_t&>();
+  fields.reserve(13);
+  fields.emplace_back("id", c.id);
+  fields.emplace_back("name", c.name);
+  fields.emplace_back("contact", c.contact);
+  fields.emplace_back("pan", c.pan);
+  fields.emplace_back("notes", c.notes);
+  fields.emplace_back("org_id", nullable(c.org_id));
+  fields.emplace_back("org_name", nullable(c.org_name));
+  fields.emplace_back("place_id", nullable(c.place_id));
+  fields.emplace_back("place_name", nullable(c.place_name));
+  fields.emplace_back("created_at", c.created_at);
+  fields.emplace_back("receipt_count", c.receipt_count);
+  fields.emplace_back("total_billed", c.total_billed);
+  fields.emplace_back("last_receipt_date", nullable(c.last_receipt_date));
   return out;
 }
 

@@ -65,9 +65,8 @@ Call::~Call() {
   g_object_unref(js_);
 }
 
-void Call::send(const Json& envelope) {
+void Call::send(const std::string& text) {
   if (reply_ == nullptr) return;  // answered already
-  const std::string text = dump(envelope);
   JSCValue* value = jsc_value_new_string(js_, text.c_str());
   webkit_script_message_reply_return_value(reply_, value);
   g_object_unref(value);
@@ -75,16 +74,17 @@ void Call::send(const Json& envelope) {
   reply_ = nullptr;
 }
 
+// The envelope {"ok": value} is written around the value's own text: copying
+// an answer of years of receipts into an envelope object first would cost as
+// much as building it.
 void Call::ok(const Json& value) {
-  Json envelope = Json::object();
-  envelope["ok"] = value;
-  send(envelope);
+  send("{\"ok\":" + dump(value) + "}");
 }
 
 void Call::fail(const std::string& text) {
   Json envelope = Json::object();
   envelope["error"] = text;
-  send(envelope);
+  send(dump(envelope));
 }
 
 void Call::answer(const Reply& reply) {

@@ -59,7 +59,7 @@ class Call {
   void answer(const Reply& reply);
 
  private:
-  void send(const Json& envelope);
+  void send(const std::string& envelope_text);
 
   std::string name_;
   WebKitScriptMessageReply* reply_;

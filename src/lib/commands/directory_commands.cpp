@@ -9,6 +9,7 @@ namespace {
 template <typename Record, typename Writer>
 Json json_list(const std::vector<Record>& records, Writer writer) {
   Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(records.size());
   for (const Record& r : records) out.push_back(writer(r));
   return out;
 }
