@@ -133,6 +133,39 @@ describe('lines and totals', () => {
   });
 });
 
+describe('years of receipts', () => {
+  it('draws 50,000 lines in steps as the end scrolls near, while the count and the totals cover them all', async () => {
+    const page = await fresh(session);
+    // The core's answer stood in by the page itself: seeding 50,000 receipts
+    // one command at a time would take longer than the whole test run.
+    await page.evaluate(() => {
+      const bridge = window.__QUORVI_BRIDGE__;
+      if (!bridge) throw new Error('no bridge');
+      const invoke = bridge.invoke.bind(bridge);
+      const rows = Array.from({ length: 50000 }, (_, i) => ({
+        id: `r${i}`, receipt_number: `RCP-${String(50000 - i).padStart(5, '0')}`, client_name: `Client ${i % 900}`,
+        client_contact: null, service_description: 'GST Return filing fee', amount: 100, amount_in_words: '',
+        payment_mode: 'Cash', date: '2026-11-02', status: i % 50 === 0 ? 'void' : 'active', created_at: '', client_id: null,
+        paid: i % 10 !== 1,
+      }));
+      bridge.invoke = async (name, args) => (name === 'list_receipts' ? rows : invoke(name, args));
+    });
+    const started = Date.now();
+    await page.locator('nav[aria-label="Main"] button', { hasText: 'Receipts' }).click();
+    await row(page, 'RCP-50000').waitFor();
+    // Drawing every line at once took minutes here; a step takes a moment.
+    expect(Date.now() - started).toBeLessThan(15000);
+    expect(await page.locator('[data-receipt]').count()).toBe(100);
+    // 1,000 void receipts count as lines but not in the sums.
+    expect(await footerText(page)).toBe('50000 receipts | ₹5,00,000 unpaid | ₹49,00,000');
+    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
+    await expect.poll(() => page.locator('[data-receipt]').count()).toBe(200);
+    await unpaidOnly(page).click();
+    expect(await page.locator('[data-receipt]').count()).toBe(100);
+    expect(await footerText(page)).toBe('5000 receipts unpaid | ₹5,00,000');
+  });
+});
+
 describe('search and filters', () => {
   it('asks once, 150 ms after the last keystroke, and says what matched', async () => {
     const { page } = await ledger();

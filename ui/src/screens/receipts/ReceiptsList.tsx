@@ -1,6 +1,6 @@
 // Every receipt on record, newest first: a search, date and amount filters,
 // "Unpaid only", running totals, and quick actions on each line.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { listReceipts, setReceiptPaid, voidReceipt, type Receipt, type ReceiptQuery } from '../../commands';
 import type { ReceiptPrefill } from '../../frame/viewState';
 import { formatCurrency } from '../../format';
@@ -40,6 +40,11 @@ export function receiptQuery(text: QueryText): ReceiptQuery {
 }
 
 const isUnpaid = (r: Receipt) => r.status === 'active' && !r.paid;
+
+// Lines drawn at first and added each time the end of the drawn lines
+// scrolls near: years of receipts load at once, but tens of thousands of
+// lines drawn at once would hold the window for minutes.
+export const linesPerStep = 100;
 const sumActive = (rows: readonly Receipt[]) => rows.reduce((sum, r) => (r.status === 'active' ? sum + r.amount : sum), 0);
 
 export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
@@ -49,12 +54,15 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const [unpaidOnly, setUnpaidOnly] = useState(false);
   const [showFilters, setShowFilters] = useState(false);
   const [message, setMessage] = useState<string | null>(null);
+  const [drawn, setDrawn] = useState(linesPerStep);
+  const end = useRef<HTMLDivElement | null>(null);
 
   const load = useCallback((query: ReceiptQuery) => {
     listReceipts(query).then(
       (answer) => {
         setRows(answer);
         setLoaded(true);
+        setDrawn(linesPerStep);
       },
       (reason: unknown) => console.error(reason),
     );
@@ -71,6 +79,17 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const narrowed = text.search !== '' || filtered;
 
   const shown = unpaidOnly ? rows.filter(isUnpaid) : rows;
+  const more = shown.length > drawn;
+
+  useEffect(() => {
+    const marker = end.current;
+    if (!more || !marker) return;
+    const watcher = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setDrawn((n) => n + linesPerStep);
+    }, { rootMargin: '600px 0px' });
+    watcher.observe(marker);
+    return () => watcher.disconnect();
+  }, [more, drawn]);
   const unpaidSum = sumActive(rows.filter(isUnpaid));
   const count = `${shown.length} receipt${shown.length === 1 ? '' : 's'}${unpaidOnly ? ' unpaid' : narrowed ? ' matching' : ''}`;
 
@@ -130,7 +149,10 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
           <button
             type="button"
             aria-pressed={unpaidOnly}
-            onClick={() => setUnpaidOnly((on) => !on)}
+            onClick={() => {
+              setUnpaidOnly((on) => !on);
+              setDrawn(linesPerStep);
+            }}
             className={cx(
               'rounded-full border px-3 py-1 text-xs font-medium transition-colors',
               unpaidOnly ? 'border-amber/50 bg-amber-soft text-amber' : 'border-line text-paper-dim hover:text-paper',
@@ -166,9 +188,10 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
         ) : (
           <>
             <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns} />
-            {shown.map((r, i) => (
+            {shown.slice(0, drawn).map((r, i) => (
               <ReceiptRow key={r.id} receipt={r} index={i} onOpen={onOpen} actions={actions} />
             ))}
+            {more && <div ref={end} aria-hidden="true" className="h-px" />}
             <div className="flex items-baseline justify-between bg-surface-2/50 px-4 py-2.5" data-testid="receipts-footer">
               <div className="text-xs text-paper-faint">
                 {count}
