@@ -8,7 +8,9 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 build="$top/build-asan"
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVI_SANITIZE=ON >/dev/null
-cmake --build "$build" --parallel 4
+# Only what ctest runs: the suite and the tool its process tests start (the
+# window itself is exercised by the desktop stage).
+cmake --build "$build" --parallel 4 --target quorvi_tests quorvi-invoke
 
 # Any finding ends the process with an error, and with a stack that names the
 # line; leaks are checked when each process exits.
