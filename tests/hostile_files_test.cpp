@@ -58,52 +58,19 @@ TEST_F(HostileImageTest, JpegHuffmanTableWithTooManyCodesIsRefused) {
             "Could not read that image");
 }
 
-// A small file system of its own (tmpfs, mounted when the test runs as root)
-// that fills up, and a read-only one. Each failing command must answer an
-// error text and leave the ledger, "last_backup" and the destination as they
-// were: in particular no half-written backup that could later pass for a
-// good one.
-class FullDiskTest : public CommandTest {
+// A ledger larger than any free space the cases below leave: a business
+// profile with a scanned signature is this big in real use. Each failing
+// command must answer an error text and leave the ledger, "last_backup" and
+// the destination as they were: in particular no half-written backup that
+// could later pass for a good one.
+class LedgerOnDiskTest : public CommandTest {
  protected:
-  static constexpr std::size_t kSmallBytes = 512 * 1024;
-
   void SetUp() override {
-    if (::geteuid() != 0) {
-      GTEST_SKIP() << "full-disk cases need root to mount a small tmpfs; skipped";
-    }
-    small_ = mount_tmpfs("small", "size=512k", 0);
-    read_only_ = mount_tmpfs("read-only", "size=64k", MS_RDONLY);
-
-    // A ledger larger than any free space the cases leave: a business
-    // profile with a scanned signature is this big in real use.
     ok("create_receipt", {{"input", receipt_input("Rede Zir")}});
     ok("create_receipt", {{"input", receipt_input("Anaya Kulkarni", 2500)}});
     ok("set_setting", {{"key", "business_profile"}, {"value", std::string(96 * 1024, 'x')}});
     ok("set_setting", {{"key", "last_backup"}, {"value", "2026-01-01"}});
     ledger_ = read_bytes(live_db());
-  }
-
-  void TearDown() override {
-    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
-  }
-
-  fs::path mount_tmpfs(const char* name, const char* options, unsigned long flags) {
-    const fs::path at = dir_.path() / name;
-    fs::create_directories(at);
-    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | flags, options) != 0) {
-      ADD_FAILURE() << "mount tmpfs on " << at << ": " << std::strerror(errno);
-    } else {
-      mounts_.push_back(at);
-    }
-    return at;
-  }
-
-  // Leaves exactly `free_bytes` (rounded down to whole pages) of `small_`
-  // free, by a filler file.
-  void leave_free(std::size_t free_bytes) {
-    const fs::path filler = small_ / ".filler";
-    fs::remove(filler);
-    write_bytes(filler, std::string(kSmallBytes - free_bytes, '\0'));
   }
 
   Json ok_on(const platform::App& app, std::string_view name, const Json& args = Json::object()) {
@@ -123,10 +90,54 @@ class FullDiskTest : public CommandTest {
     ledger_ = read_bytes(live_db());  // the read above may not change it either
   }
 
+  std::string ledger_;
+};
+
+// A small file system of its own (tmpfs, mounted when the test runs as root)
+// that fills up, and a read-only one.
+class FullDiskTest : public LedgerOnDiskTest {
+ protected:
+  static constexpr std::size_t kSmallBytes = 512 * 1024;
+
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "full-disk cases need root to mount a small tmpfs; skipped";
+    }
+    small_ = dir_.path() / "small";
+    read_only_ = dir_.path() / "read-only";
+    if (const std::string why =
+            mount_tmpfs(small_, "size=512k", 0) + mount_tmpfs(read_only_, "size=64k", MS_RDONLY);
+        !why.empty()) {
+      GTEST_SKIP() << "full-disk cases skipped: " << why;
+    }
+    LedgerOnDiskTest::SetUp();
+  }
+
+  void TearDown() override {
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+  }
+
+  // Empty when mounted, else why not (a container may forbid mounting).
+  std::string mount_tmpfs(const fs::path& at, const char* options, unsigned long flags) {
+    fs::create_directories(at);
+    if (::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | flags, options) != 0) {
+      return "mount tmpfs on " + at.string() + ": " + std::strerror(errno) + "; ";
+    }
+    mounts_.push_back(at);
+    return {};
+  }
+
+  // Leaves exactly `free_bytes` (rounded down to whole pages) of `small_`
+  // free, by a filler file.
+  void leave_free(std::size_t free_bytes) {
+    const fs::path filler = small_ / ".filler";
+    fs::remove(filler);
+    write_bytes(filler, std::string(kSmallBytes - free_bytes, '\0'));
+  }
+
   fs::path small_;
   fs::path read_only_;
   std::vector<fs::path> mounts_;
-  std::string ledger_;
 };
 
 // The copy runs out of room at every point of the file in turn: each time
@@ -165,13 +176,41 @@ TEST_F(FullDiskTest, ExportAndPdfIntoAFullDiskAnswerTheErrorAndKeepTheLedger) {
   expect_ledger_unchanged();
 }
 
-TEST_F(FullDiskTest, UnwritableDestinationsAnswerTheErrorAndChangeNothing) {
-  const std::string folder = read_only_.string();
-  EXPECT_EQ(error("backup_db", {{"destDir", folder}}), "Read-only file system");
+// A folder nobody may write to: a read-only mount when the test runs as root
+// (whom permission bits do not stop), else a folder without write permission.
+class UnwritableFolderTest : public LedgerOnDiskTest {
+ protected:
+  void SetUp() override {
+    folder_ = dir_.path() / "unwritable";
+    fs::create_directories(folder_);
+    if (::geteuid() == 0) {
+      if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a read-only tmpfs: " << std::strerror(errno);
+      }
+      mounted_ = true;
+      expected_ = "Read-only file system";
+    } else {
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+      expected_ = "Permission denied";
+    }
+    LedgerOnDiskTest::SetUp();
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string expected_;
+};
+
+TEST_F(UnwritableFolderTest, BackupExportAndPdfAnswerTheErrorAndChangeNothing) {
+  const std::string folder = folder_.string();
+  EXPECT_EQ(error("backup_db", {{"destDir", folder}}), expected_);
   EXPECT_EQ(error("save_pdf", {{"path", folder + "/r.pdf"}, {"data", {37, 80, 68, 70}}}),
-            "Read-only file system");
+            expected_);
   EXPECT_NE(call("export_xlsx", {{"path", folder + "/ledger.xlsx"}}).error, "");
-  EXPECT_TRUE(fs::is_empty(read_only_));
+  EXPECT_TRUE(fs::is_empty(folder_));
   expect_ledger_unchanged();
 }
 
