@@ -88,6 +88,11 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
        "WHERE status = 'active' AND substr(date, 1, 7) >= ?1 GROUP BY mo",
        {"idx_receipts_month"},
        {"SCAN receipts"}},
+      {"financial year's months",
+       "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts "
+       "WHERE status = 'active' AND date >= ?1 GROUP BY 1",
+       {"COVERING INDEX idx_receipts_fy"},
+       {"idx_receipts_month"}},
       {"person of a receipt's name",
        "SELECT id FROM clients WHERE name = ?1 COLLATE NOCASE ORDER BY created_at DESC LIMIT 1",
        {"idx_clients_name_nocase"},

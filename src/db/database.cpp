@@ -92,7 +92,10 @@ WHERE client_id IS NULL;
 // so it carries status, date and amount as well: that walk reads the index
 // alone (a few milliseconds on 50,000 receipts) instead of every row. The
 // month of the date serves the dashboard's six-month series, which selects
-// by that month and would otherwise read every receipt.
+// by that month and would otherwise read every receipt; its condition (true
+// of every row, as dates are never null) keeps the index to statements that
+// compare that month, so the analytics' month grouping still takes the
+// financial year's dates instead of walking every receipt by month.
 constexpr const char* kSpeedIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
 CREATE INDEX IF NOT EXISTS idx_receipts_fy
@@ -105,7 +108,8 @@ CREATE INDEX IF NOT EXISTS idx_receipts_number_value ON receipts (CAST(SUBSTR(re
 CREATE INDEX IF NOT EXISTS idx_receipts_created ON receipts (created_at);
 CREATE INDEX IF NOT EXISTS idx_receipts_name_nocase
   ON receipts (client_name COLLATE NOCASE, created_at, status, date, amount);
-CREATE INDEX IF NOT EXISTS idx_receipts_month ON receipts (substr(date, 1, 7), status, amount);
+CREATE INDEX IF NOT EXISTS idx_receipts_month ON receipts (substr(date, 1, 7), status, amount)
+  WHERE substr(date, 1, 7) IS NOT NULL;
 )sql";
 
 bool has_receipts_column(Connection& conn, const char* sql) {
