@@ -119,6 +119,9 @@ class CrashTest : public ::testing::Test {
           out.push_back({"set_receipt_paid", {{"id", *id}, {"paid", chance(50)}}, *id});
           continue;
         }
+      } else if (pick <= 52 && !answered_.receipts.empty()) {
+        out.push_back({"backup_db", {{"destDir", backups().string()}}, {}});
+        continue;
       }
       out.push_back({"create_receipt", {{"input", receipt_fields()}}, {}});
     }
@@ -132,6 +135,8 @@ class CrashTest : public ::testing::Test {
     if (req.cmd == "create_receipt" || req.cmd == "update_receipt") {
       answered_.receipts[value["id"].get<std::string>()] = value;
       answered_.client_ids.insert(value["client_id"].get<std::string>());
+    } else if (req.cmd == "backup_db") {
+      ++backups_answered_;
     } else if (req.cmd == "void_receipt") {
       answered_.receipts[req.target]["status"] = "void";
     } else {
@@ -143,6 +148,7 @@ class CrashTest : public ::testing::Test {
   // have committed: either outcome is sound, a mixture is not. Takes the
   // committed outcome into what must be kept from now on.
   void settle_in_flight(const Request& req, const std::map<std::string, Json>& stored) {
+    if (req.cmd == "backup_db") return;  // changes no receipt
     if (req.cmd == "create_receipt") {
       std::vector<const Json*> extra;
       for (const auto& [id, r] : stored) {
@@ -221,7 +227,34 @@ class CrashTest : public ::testing::Test {
       ASSERT_TRUE(snap.client_ids.contains(r["client_id"].get<std::string>()))
           << "receipt linked to a missing person: " << r.dump();
     }
+    check_backups(snap);
   }
+
+  // A backup killed half-way must not leave anything under a backup's name:
+  // every file named like one is a whole, sound copy of an earlier state.
+  void check_backups(const LedgerSnapshot& now) {
+    if (!std::filesystem::exists(backups())) return;
+    for (const auto& entry : std::filesystem::directory_iterator(backups())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("receipts-backup-")) continue;  // a copy still under its temporary name
+      ASSERT_TRUE(name.ends_with(".db")) << name;
+      LedgerSnapshot copy;
+      try {
+        copy = read_ledger(entry.path());
+      } catch (const std::exception& e) {
+        FAIL() << name << " is not a sound database: " << e.what();
+      }
+      ASSERT_EQ(copy.integrity, "ok") << name;
+      ASSERT_EQ(receipt_number_problems(copy.receipts), "") << name;
+      ASSERT_LE(copy.receipts.size(), now.receipts.size()) << name;
+      for (const auto& [id, r] : copy.receipts) {
+        ASSERT_TRUE(now.receipts.contains(id)) << name << " holds an unknown receipt";
+      }
+      ++backups_checked_;
+    }
+  }
+
+  std::filesystem::path backups() const { return xdg_ / "backups"; }
 
   // One process: checks what the previous one left, then gets a burst of
   // requests and is killed part-way (or left to finish when `kill` is false).
@@ -275,6 +308,9 @@ class CrashTest : public ::testing::Test {
   int kills_ = 0;
   int kills_with_journal_ = 0;
   int committed_unanswered_ = 0;
+  int backups_answered_ = 0;
+  int backups_checked_ = 0;
+  int backup_leftovers_ = 0;
   int answered_commands_ = 0;
 };
 
@@ -287,6 +323,7 @@ TEST_F(CrashTest, KilledAtRandomMomentsLosesNothingAnswered) {
     // Each epoch starts on an empty folder, so kills also land in the
     // first opening that creates the file and its schema.
     xdg_ = dir_.path() / ("xdg-" + std::to_string(++epoch));
+    std::filesystem::create_directories(backups());
     answered_ = {};
     for (int i = 0; i < 60 && Clock::now() < end; ++i) {
       // Every eighth round runs to the end and measures how long a command
@@ -300,13 +337,18 @@ TEST_F(CrashTest, KilledAtRandomMomentsLosesNothingAnswered) {
       check_after_kill(last);
     }
     if (HasFatalFailure()) return;
+    for (const auto& entry : std::filesystem::directory_iterator(backups())) {
+      if (!entry.path().filename().string().starts_with("receipts-backup-")) ++backup_leftovers_;
+    }
   }
   RecordProperty("kills", kills_);
   std::printf(
       "crash test: %d kills (%d with a transaction's journal left behind), %d answered "
-      "commands, %d in-flight commits found, %d epochs, %.2f ms a command\n",
+      "commands, %d in-flight commits found, %d epochs, %.2f ms a command; %d backups "
+      "answered, %d checks of backup files, %d temporary copies left by kills\n",
       kills_, kills_with_journal_, answered_commands_, committed_unanswered_, epoch,
-      std::chrono::duration<double, std::milli>(per_command_).count());
+      std::chrono::duration<double, std::milli>(per_command_).count(), backups_answered_,
+      backups_checked_, backup_leftovers_);
   EXPECT_GT(kills_, 0);
 }
 
