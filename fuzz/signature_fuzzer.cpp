@@ -70,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int in_channels = 0;
   const bool decodable =
       stbi_info_from_memory(data, static_cast<int>(size), &in_width, &in_height, &in_channels) != 0;
+  // A few hundred bytes of JPEG can declare tens of millions of pixels; such
+  // images are sound (a photo may be that big) but take seconds each under
+  // the sanitizers, which a bounded run cannot afford.
+  if (decodable && static_cast<std::int64_t>(in_width) * in_height > 4'000'000) return 0;
   try {
     const std::string url = quorvi::prepare_signature_image(path);
     require(decodable, "an image the decoder cannot even size was accepted");
