@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,43 @@ TEST(ConcurrencyTest, TwoInstancesCreatingKeepEveryAnsweredReceiptAndUniqueNumbe
   // Refusals are allowed; an instance that never gets to write is not.
   EXPECT_GT(stored_by[0], 0);
   EXPECT_GT(stored_by[1], 0);
+}
+
+// Two instances started at once on a folder without a database both create
+// and migrate the same new file. Each command may be refused busy, but
+// nothing else: in particular not because the other one added a column
+// between this one's check and its ALTER.
+TEST(ConcurrencyTest, TwoInstancesOpeningANewFolderAtOnceFailAtMostBusy) {
+  TempDir dir(fast_temp_base());
+  int refused = 0;
+  int attempts = 0;
+  for (int batch = 0; batch < 5; ++batch) {
+    // Ten fresh folders at a time, two processes each.
+    std::vector<std::unique_ptr<InvokeProcess>> procs;
+    std::vector<std::filesystem::path> folders;
+    for (int i = 0; i < 10; ++i) {
+      folders.push_back(dir.path() / ("new-" + std::to_string(batch) + "-" + std::to_string(i)));
+      for (int side = 0; side < 2; ++side) {
+        procs.push_back(std::make_unique<InvokeProcess>(folders.back()));
+        procs.back()->send("create_receipt", {{"input", receipt_input()}});
+      }
+    }
+    for (auto& p : procs) {
+      const std::vector<Json> answers = p->finish();
+      ASSERT_EQ(answers.size(), 1u);
+      ++attempts;
+      if (answers[0].contains("error")) {
+        ASSERT_EQ(answers[0]["error"], "database is locked");
+        ++refused;
+      }
+    }
+    for (const auto& folder : folders) {
+      const LedgerSnapshot snap = read_ledger(folder / "com.nalvern.billing" / "receipts.db");
+      ASSERT_EQ(snap.integrity, "ok");
+      ASSERT_EQ(receipt_number_problems(snap.receipts), "");
+    }
+  }
+  std::printf("first openings at once: %d creations, %d refused busy\n", attempts, refused);
 }
 
 }  // namespace

@@ -117,6 +117,18 @@ bool has_receipts_column(Connection& conn, const char* sql) {
   return count.step() && count.integer(0) > 0;
 }
 
+// A second instance opening the same new file can add the column between our
+// check and our ALTER; its ALTER then fails although the file is just as it
+// should be, so the failure only counts when the column is still missing.
+void add_receipts_column(Connection& conn, const char* check_sql, const char* alter_sql) {
+  if (has_receipts_column(conn, check_sql)) return;
+  try {
+    conn.exec(alter_sql);
+  } catch (const Error&) {
+    if (!has_receipts_column(conn, check_sql)) throw;
+  }
+}
+
 }  // namespace
 
 std::filesystem::path db_path(const platform::App& app) {
@@ -130,14 +142,12 @@ std::filesystem::path db_path(const platform::App& app) {
 Connection open_db(const std::filesystem::path& path) {
   Connection conn = Connection::open(path.string());
   conn.exec(kSchema);
-  if (!has_receipts_column(
-          conn, "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'client_id'")) {
-    conn.exec("ALTER TABLE receipts ADD COLUMN client_id TEXT;");
-  }
-  if (!has_receipts_column(
-          conn, "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'paid'")) {
-    conn.exec("ALTER TABLE receipts ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;");
-  }
+  add_receipts_column(conn,
+                      "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'client_id'",
+                      "ALTER TABLE receipts ADD COLUMN client_id TEXT;");
+  add_receipts_column(conn,
+                      "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'paid'",
+                      "ALTER TABLE receipts ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;");
   conn.exec(kSpeedIndexes);
   if (!read_setting(conn, "clients_backfilled")) {
     conn.exec(kBackfill);
