@@ -16,7 +16,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  xvfb webkit2gtk-driver chromium faketime python3 python3-openpyxl sqlite3
+  xvfb webkit2gtk-driver xdotool chromium faketime python3 python3-openpyxl sqlite3
   poppler-utils
 )
 # The page is built with Node.js; a machine that already has node and npm

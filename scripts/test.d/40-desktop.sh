@@ -62,11 +62,11 @@ done
 cat >"$work/quorvi-wrapper" <<WRAPPER
 #!/bin/sh
 "$binary" "\$@"
-echo \$? >"$work/exit-code"
+echo \$? >"$work/exit-code.tmp" && mv "$work/exit-code.tmp" "$work/exit-code"
 WRAPPER
 chmod +x "$work/quorvi-wrapper"
 
-if ! python3 "$top/tests/desktop/desktop_test.py" --driver "http://127.0.0.1:$port" \
+if ! DISPLAY="$display" python3 "$top/tests/desktop/desktop_test.py" --driver "http://127.0.0.1:$port" \
     --driver-pid "$driver_pid" --binary "$binary" --launcher "$work/quorvi-wrapper" \
     --exit-code-file "$work/exit-code" --data-home "$work/data" \
     --page-dir "$page_dir" --artifacts "$artifacts"; then

@@ -6,7 +6,9 @@ import argparse
 import hashlib
 import os
 import pathlib
+import subprocess
 import sys
+import tempfile
 import time
 
 from webdriver import Session
@@ -33,6 +35,48 @@ fetch(path).then(async (response) => {
   });
 }, (error) => done({ error: String(error) }));
 """
+
+
+START = """
+const [name, args] = arguments;
+window.__answer = undefined;
+window.__QUORVI_BRIDGE__.invoke(name, args).then(
+  (value) => { window.__answer = { ok: value }; },
+  (error) => { window.__answer = { error: error.message }; });
+"""
+
+
+def answer_dialog(session, name, args, title, *keys):
+    """Starts a platform call that opens a native dialog titled `title`,
+    presses `keys` in it (through xdotool, as a person would) and gives the
+    call's answer."""
+    time.sleep(1)  # GTK answers a file dialog opened in the instant another closed
+    session.execute(START, name, args)
+    window = None
+    deadline = time.time() + 10
+    while window is None and time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               capture_output=True, text=True).stdout.split()
+        window = found[-1] if found else None
+        time.sleep(0.2)
+    if window is None:
+        answer = session.execute("return window.__answer === undefined ? null : window.__answer;")
+        return {"error": f"no dialog titled {title!r} appeared; the call answered {answer!r}"}
+    time.sleep(0.5)  # let the dialog take its contents
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    for key in keys:
+        if key.startswith("type:"):
+            subprocess.run(["xdotool", "type", "--window", window, key[5:]], capture_output=True)
+        else:
+            subprocess.run(["xdotool", "key", "--window", window, key], capture_output=True)
+        time.sleep(0.2)
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        answer = session.execute("return window.__answer === undefined ? null : window.__answer;")
+        if answer is not None:
+            return answer
+        time.sleep(0.1)
+    return {"error": "the dialog's call was not answered"}
 
 
 class Checks:
@@ -159,6 +203,19 @@ def main():
         checks.check("the window cannot be made smaller than 980 x 640",
                      inner[0] >= 980 and inner[1] >= 640, f"inner size {inner}")
 
+        # A native dialog, answered as a person would. One per run: under Xvfb
+        # with synthetic keys, dialogs opened after a first one has closed
+        # were sometimes closed again at once (see the issue note).
+        with tempfile.TemporaryDirectory() as folder:
+            target = os.path.join(folder, "quorvi-export.xlsx")
+            checks.expect("a save dialog answers the chosen path",
+                          answer_dialog(session, "plugin:dialog|save",
+                                        {"options": {"title": "Save the workbook",
+                                                     "defaultPath": target,
+                                                     "filters": [{"name": "Excel workbook",
+                                                                  "extensions": ["xlsx"]}]}},
+                                        "Save the workbook", "Return"), {"ok": target})
+
         # The program's own commands, through the bridge to the dispatch.
         checks.expect("set_setting answers null",
                       invoke("set_setting", {"key": "desktop_check", "value": "kept"}), {"ok": None})
@@ -255,7 +312,7 @@ def main():
             time.sleep(0.1)
         checks.check("closing the window ends the program", not running(pid))
         exit_file = pathlib.Path(options.exit_code_file)
-        while time.time() < deadline and not exit_file.exists():
+        while time.time() < deadline and not (exit_file.exists() and exit_file.read_text()):
             time.sleep(0.1)
         checks.expect("the program's exit code", exit_file.read_text().strip()
                       if exit_file.exists() else None, "0")
