@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the seeding tool and the benchmark in a build tree of their own
-# (build/bench-build, so the test build stays as it is), seeds the three
+# Installs what is missing (as the test command does), builds the seeding
+# tool and the benchmark in a build tree of their own (build/bench-build, so
+# the test build stays as it is), seeds the three
 # databases under build/bench-data once, runs every case and prints the
 # table, which is also left in build/bench-data/results.md. Arguments go to
 # quorvi-bench (--sizes 1k,10k, --work /dev/shm/quorvi-bench,
@@ -9,6 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 tree="$top/build/bench-build"
 data="$top/build/bench-data"
+bash "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVI_BUILD_TESTS=OFF -DQUORVI_BUILD_BENCH=ON >/dev/null
 cmake --build "$tree" --parallel 4 --target quorvi-seed quorvi-bench
