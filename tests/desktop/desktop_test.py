@@ -66,9 +66,9 @@ def answer_dialog(session, name, args, title, *keys):
     subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
     for key in keys:
         if key.startswith("type:"):
-            subprocess.run(["xdotool", "type", "--window", window, key[5:]], capture_output=True)
+            subprocess.run(["xdotool", "type", key[5:]], capture_output=True)
         else:
-            subprocess.run(["xdotool", "key", "--window", window, key], capture_output=True)
+            subprocess.run(["xdotool", "key", key], capture_output=True)
         time.sleep(0.2)
     deadline = time.time() + 10
     while time.time() < deadline:
@@ -203,9 +203,7 @@ def main():
         checks.check("the window cannot be made smaller than 980 x 640",
                      inner[0] >= 980 and inner[1] >= 640, f"inner size {inner}")
 
-        # A native dialog, answered as a person would. One per run: under Xvfb
-        # with synthetic keys, dialogs opened after a first one has closed
-        # were sometimes closed again at once (see the issue note).
+        # Native dialogs, answered as a person would.
         with tempfile.TemporaryDirectory() as folder:
             target = os.path.join(folder, "quorvi-export.xlsx")
             checks.expect("a save dialog answers the chosen path",
@@ -215,6 +213,22 @@ def main():
                                                      "filters": [{"name": "Excel workbook",
                                                                   "extensions": ["xlsx"]}]}},
                                         "Save the workbook", "Return"), {"ok": target})
+        checks.expect("a cancelled open dialog answers null",
+                      answer_dialog(session, "plugin:dialog|open",
+                                    {"options": {"title": "Import a backup", "directory": False,
+                                                 "filters": [{"name": "Backup",
+                                                              "extensions": ["db"]}]}},
+                                    "Import a backup", "Escape"), {"ok": None})
+        checks.expect("a yes/no question answered with Yes",
+                      answer_dialog(session, "plugin:dialog|message",
+                                    {"message": "Void this receipt?", "title": "Void receipt",
+                                     "kind": "warning", "buttons": "YesNo"},
+                                    "Void receipt", "Return"), {"ok": "Yes"})
+        checks.expect("a yes/no question closed without an answer counts as No",
+                      answer_dialog(session, "plugin:dialog|message",
+                                    {"message": "Delete this person?", "title": "Delete person",
+                                     "kind": "warning", "buttons": "YesNo"},
+                                    "Delete person", "Escape"), {"ok": "No"})
 
         # The program's own commands, through the bridge to the dispatch.
         checks.expect("set_setting answers null",
