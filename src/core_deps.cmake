@@ -21,3 +21,11 @@ include(QuorviStb)
 quorvi_checked_stb_image(${CMAKE_CURRENT_BINARY_DIR}/checked)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/lib/stb_image_impl.cpp
   PROPERTIES COMPILE_OPTIONS "-w" INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/checked)
+
+# For a PNG data chunk of length zero, stb copies zero bytes into its still
+# unallocated (null) buffer: undefined by the letter of memcpy, harmless in
+# fact, and not our code to change. The sanitizer builds let it pass there.
+if(QUORVI_SANITIZE OR QUORVI_FUZZ)
+  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/lib/stb_image_impl.cpp APPEND
+    PROPERTY COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
+endif()
