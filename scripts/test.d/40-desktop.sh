@@ -74,7 +74,7 @@ if ! DISPLAY="$display" python3 "$top/tests/desktop/desktop_test.py" --driver "h
   exit 1
 fi
 
-if ! python3 "$top/tests/desktop/receipts_road.py" --driver "http://127.0.0.1:$port" \
+if ! DISPLAY="$display" python3 "$top/tests/desktop/receipts_road.py" --driver "http://127.0.0.1:$port" \
     --binary "$binary" --data-home "$work/data" --spooler-log "$work/spooler.log" \
     --artifacts "$artifacts"; then
   echo "--- driver log"; tail -n 40 "$work/driver.log"

@@ -2,13 +2,15 @@
 """Desktop test of the receipts road in the real window (under Xvfb), driven
 through WebKitWebDriver: issue a receipt from the form, see its detail with
 the PDF preview, mark it unpaid and paid, edit it, print it through the
-stand-in spooler on PATH, duplicate it, and find both in the list. Voiding
-and saving ask native GTK dialogs, which WebDriver cannot answer; the
-browser tests walk those steps with scripted answers. Run by
+stand-in spooler on PATH, save it through the native dialog, duplicate it, and find both in the list. Voiding
+asks a native yes/no box that this test leaves to the browser tests; the
+native save dialog is answered with keys through xdotool. Run by
 scripts/test.d/40-desktop.sh after the shell's own desktop test."""
 import argparse
 import pathlib
+import subprocess
 import sys
+import tempfile
 import time
 
 from webdriver import Session, WebDriverError
@@ -142,6 +144,31 @@ def main():
         road.expect("the spooler got that file", spooled[-1:] if spooled else [], [str(printed[0])] if printed else [])
         if printed:
             road.expect("the print file is a PDF", printed[0].read_bytes()[:5], b"%PDF-")
+
+        # Save through the native save dialog, answered with keys as a person
+        # would: the whole path typed over the offered name. The dialog has
+        # no title of its own, so GTK names it after the program.
+        with tempfile.TemporaryDirectory() as folder:
+            target = pathlib.Path(folder) / "saved receipt.pdf"
+            road.click(button("Save PDF"))
+            window = None
+            deadline = time.time() + 15
+            while window is None and time.time() < deadline:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvi$"],
+                                       capture_output=True, text=True).stdout.split()
+                window = found[-1] if found else None
+                time.sleep(0.2)
+            road.expect("the save dialog opens", window is not None, True)
+            if window is not None:
+                time.sleep(0.5)  # let the dialog take its contents
+                subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+                for action, value in (("key", "ctrl+a"), ("type", str(target)), ("key", "Return")):
+                    subprocess.run(["xdotool", action, "--window", window, value], capture_output=True)
+                    time.sleep(0.3)
+                road.wait("saving reports the chosen path", lambda: road.session.execute(
+                    "return document.querySelector('[data-testid=\"detail-message\"]').textContent;"),
+                    f"Saved to {target}", timeout=60)
+                road.expect("the saved file is a PDF", target.read_bytes()[:5] if target.exists() else None, b"%PDF-")
 
         # Duplicate into the next number.
         road.click(button("Duplicate"))
