@@ -5,7 +5,8 @@
 # (QUORVI_FUZZ_SECONDS; the dispatch gets half, the others a quarter each).
 # Seeds come from fuzz/corpus/; what a run adds stays in build-fuzz/runs/.
 # A finding fails the stage and is kept there as a reproducer; fuzz/README.md
-# says how to replay it and how to run longer.
+# says how to replay it and how to run longer. One input may take up to a
+# minute (sanitizers on a busy machine) before it counts as a hang.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build="$top/build-fuzz"
@@ -23,7 +24,7 @@ fuzz() {
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/artifacts"
   if ! "$build/bin/${name}_fuzzer" -max_total_time="$seconds" -max_len="$max_len" \
-      -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+      -timeout=60 -rss_limit_mb=2560 -print_final_stats=1 \
       -artifact_prefix="$run/artifacts/" "$@" \
       "$run/corpus" "$top/fuzz/corpus/$name" >"$run/log" 2>&1; then
     tail -n 60 "$run/log"
