@@ -141,6 +141,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+// A page whose web process died would leave a blank window: it is loaded
+// again. Every command has committed before it answered, so nothing is lost.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const std::string start =
+      std::string(config::kAssetOrigin) + std::string(config::kMainWindow.start_page);
+  webkit_web_view_load_uri(view, start.c_str());
+}
+
 // --- automation (tests only) -----------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -234,6 +244,7 @@ void create_main_window(Shell& shell, bool automation) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
   state->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window_widget == nullptr) throw std::runtime_error("cannot create the main window");
