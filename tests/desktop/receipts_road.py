@@ -2,9 +2,9 @@
 """Desktop test of the receipts road in the real window (under Xvfb), driven
 through WebKitWebDriver: issue a receipt from the form, see its detail with
 the PDF preview, mark it unpaid and paid, edit it, print it through the
-stand-in spooler on PATH, save it through the native dialog, duplicate it, and find both in the list. Voiding
-asks a native yes/no box that this test leaves to the browser tests; the
-native save dialog is answered with keys through xdotool. Run by
+stand-in spooler on PATH, save it through the native dialog, void it after a
+Yes in the native question, duplicate it, and find both in the list. The
+native dialogs are answered with key presses through xdotool. Run by
 scripts/test.d/40-desktop.sh after the shell's own desktop test."""
 import argparse
 import pathlib
@@ -75,6 +75,27 @@ class Road:
 
     def shot(self, name):
         self.session.screenshot(self.artifacts / f"{name}.png")
+
+
+def native_window(name_pattern, timeout=15):
+    """The id of the visible window whose name matches, waiting for it."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name_pattern],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return found[-1]
+        time.sleep(0.2)
+    return None
+
+
+def press(window, *steps):
+    """Key presses into a native dialog, as a person would make them."""
+    time.sleep(0.5)  # let the dialog take its contents
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
+    for action, value in steps:
+        subprocess.run(["xdotool", action, value], capture_output=True)
+        time.sleep(0.3)
 
 
 def button(label):
@@ -151,24 +172,24 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             target = pathlib.Path(folder) / "saved receipt.pdf"
             road.click(button("Save PDF"))
-            window = None
-            deadline = time.time() + 15
-            while window is None and time.time() < deadline:
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvi$"],
-                                       capture_output=True, text=True).stdout.split()
-                window = found[-1] if found else None
-                time.sleep(0.2)
+            window = native_window("^Quorvi$")
             road.expect("the save dialog opens", window is not None, True)
             if window is not None:
-                time.sleep(0.5)  # let the dialog take its contents
-                subprocess.run(["xdotool", "windowfocus", "--sync", window], capture_output=True)
-                for action, value in (("key", "ctrl+a"), ("type", str(target)), ("key", "Return")):
-                    subprocess.run(["xdotool", action, "--window", window, value], capture_output=True)
-                    time.sleep(0.3)
+                press(window, ("key", "ctrl+a"), ("type", str(target)), ("key", "Return"))
                 road.wait("saving reports the chosen path", lambda: road.session.execute(
                     "return document.querySelector('[data-testid=\"detail-message\"]').textContent;"),
                     f"Saved to {target}", timeout=60)
                 road.expect("the saved file is a PDF", target.read_bytes()[:5] if target.exists() else None, b"%PDF-")
+
+        # Void after a Yes in the native question.
+        time.sleep(1)  # GTK drops a dialog opened in the instant another closed
+        road.click(button("Void"))
+        window = native_window("^Void receipt$")
+        road.expect("the void question opens", window is not None, True)
+        if window is not None:
+            press(window, ("key", "Return"))
+            road.wait("voided: the active-only actions are gone", lambda: road.count(button("Edit")), 0)
+            road.expect("the Void badge shows", road.count("//h1/following-sibling::span[normalize-space()='Void']"), 1)
 
         # Duplicate into the next number.
         road.click(button("Duplicate"))
