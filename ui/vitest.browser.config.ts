@@ -9,5 +9,8 @@ export default defineConfig({
     testTimeout: 30000,
     hookTimeout: 30000,
     fileParallelism: false,
+    // A receipt PDF is laid out in the page before its message shows; on a
+    // busy machine that can take several seconds, beyond the default second.
+    expect: { poll: { timeout: 15000 } },
   },
 });
