@@ -1,31 +1,12 @@
 import { mkdirSync } from 'node:fs';
-import type { Server } from 'node:http';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, screenshotDir, serveDist, Session } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { screenshotDir, Session, sharePageSession } from './harness';
 import { row, seed, showList } from './receiptsSupport';
 
-let browser: Browser;
-let server: Server;
-let origin: string;
 let session: Session;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  browser = await launchBrowser();
-  session = await Session.open(browser, origin);
-});
-
-afterAll(async () => {
-  await session?.close();
-  await browser?.close();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(session.errors).toEqual([]);
-});
+sharePageSession((opened) => (session = opened));
 
 async function open(path = '/', storage: Record<string, string> = {}): Promise<Page> {
   const page = await session.reset(path, storage);

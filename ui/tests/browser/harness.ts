@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 
 const uiDir = resolve(import.meta.dirname, '..', '..');
 const repoDir = resolve(uiDir, '..');
@@ -210,4 +211,28 @@ export class Session {
     await this.context.close();
     this.core.close();
   }
+}
+
+/** The page server, the browser and one core-backed session for a whole test
+ *  file: opened before its first test (handed to `opened`), closed after its
+ *  last; every test must end without an uncaught error in the page. */
+export function sharePageSession(opened: (session: Session) => void): void {
+  let server: Server | undefined;
+  let browser: Browser | undefined;
+  let session: Session | undefined;
+  beforeAll(async () => {
+    const served = await serveDist();
+    server = served.server;
+    browser = await launchBrowser();
+    session = await Session.open(browser, served.origin);
+    opened(session);
+  });
+  afterAll(async () => {
+    await session?.close();
+    await browser?.close();
+    server?.close();
+  });
+  afterEach(() => {
+    expect(session?.errors).toEqual([]);
+  });
 }

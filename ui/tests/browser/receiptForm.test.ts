@@ -1,32 +1,13 @@
 // The receipt form in the built page against the real core: the returning
 // client's autofill and its panel, "Clear", the service list, the amount
 // rule, the back end's errors and the edit mode's client link.
-import type { Server } from 'node:http';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveDist, Session } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { Session, sharePageSession } from './harness';
 import { fresh, ok, seed, sent, showDetail, stored } from './receiptsSupport';
 
-let browser: Browser;
-let server: Server;
-let origin: string;
 let session: Session;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  browser = await launchBrowser();
-  session = await Session.open(browser, origin);
-});
-
-afterAll(async () => {
-  await session?.close();
-  await browser?.close();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(session.errors).toEqual([]);
-});
+sharePageSession((opened) => (session = opened));
 
 const today = () => {
   const now = new Date();

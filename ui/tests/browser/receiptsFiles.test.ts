@@ -4,37 +4,22 @@
 // the default template, a void receipt and a template with every flag off
 // are kept under build/receipt-pages for a person to compare.
 import { copyFileSync, mkdtempSync, readdirSync } from 'node:fs';
-import type { Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { hasVoidMark, inspectPdfFile, renderPage } from '../support/pdf';
-import { launchBrowser, serveDist, Session } from './harness';
+import { Session, sharePageSession } from './harness';
 import { fresh, keepPage, ok, row, seed, sent, showDetail, showList, StandIns } from './receiptsSupport';
 
-let browser: Browser;
-let server: Server;
-let origin: string;
 let session: Session;
 let standIns: StandIns;
 
-beforeAll(async () => {
+// The stand-in print and open commands go on PATH before the core starts.
+beforeAll(() => {
   standIns = new StandIns();
-  ({ server, origin } = await serveDist());
-  browser = await launchBrowser();
-  session = await Session.open(browser, origin);
 });
-
-afterAll(async () => {
-  await session?.close();
-  await browser?.close();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(session.errors).toEqual([]);
-});
+sharePageSession((opened) => (session = opened));
 
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
 const message = (page: Page) => page.getByTestId('detail-message');

@@ -1,32 +1,13 @@
 // The receipts list in the built page against the real core: lines and
 // badges, the totals, the debounced search, the filters, "Unpaid only", the
 // empty states and the quick actions of a line.
-import type { Server } from 'node:http';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, serveDist, Session } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { Session, sharePageSession } from './harness';
 import { currentView, footer, fresh, ok, row, seed, sent, showList, stored, type StoredReceipt } from './receiptsSupport';
 
-let browser: Browser;
-let server: Server;
-let origin: string;
 let session: Session;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  browser = await launchBrowser();
-  session = await Session.open(browser, origin);
-});
-
-afterAll(async () => {
-  await session?.close();
-  await browser?.close();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(session.errors).toEqual([]);
-});
+sharePageSession((opened) => (session = opened));
 
 const lines = (page: Page) => page.locator('[data-receipt]').evaluateAll((rows) => rows.map((r) => r.getAttribute('data-receipt')));
 const emptyState = (page: Page) => page.locator('.font-display', { hasText: /^No (unpaid )?receipts/ });

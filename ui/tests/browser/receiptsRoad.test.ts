@@ -1,33 +1,14 @@
 // The program's main road in the built page against the real core: issue a
 // receipt, see it with its preview, edit it, mark it unpaid and paid, void
 // it and duplicate it; and the full-window preview page.
-import type { Server } from 'node:http';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import { hasVoidMark, inspectPdf } from '../support/pdf';
-import { launchBrowser, serveDist, Session } from './harness';
+import { Session, sharePageSession } from './harness';
 import { currentView, fresh, ok, previewBytes, previewFrame, row, seed, sent, showDetail, stored } from './receiptsSupport';
 
-let browser: Browser;
-let server: Server;
-let origin: string;
 let session: Session;
-
-beforeAll(async () => {
-  ({ server, origin } = await serveDist());
-  browser = await launchBrowser();
-  session = await Session.open(browser, origin);
-});
-
-afterAll(async () => {
-  await session?.close();
-  await browser?.close();
-  server?.close();
-});
-
-afterEach(() => {
-  expect(session.errors).toEqual([]);
-});
+sharePageSession((opened) => (session = opened));
 
 const today = () => {
   const now = new Date();
