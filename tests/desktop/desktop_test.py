@@ -11,6 +11,7 @@ import sys
 import tempfile
 import time
 
+from checks import Checks
 from webdriver import Session
 
 INVOKE = """
@@ -77,23 +78,6 @@ def answer_dialog(session, name, args, title, *keys):
             return answer
         time.sleep(0.1)
     return {"error": "the dialog's call was not answered"}
-
-
-class Checks:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def expect(self, name, actual, expected):
-        if actual == expected:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}: expected {expected!r}, got {actual!r}")
-
-    def check(self, name, condition, detail=""):
-        self.expect(name + (f" ({detail})" if detail else ""), bool(condition), True)
 
 
 def children(pid):

@@ -13,25 +13,17 @@ import sys
 import tempfile
 import time
 
+from checks import Checks
 from webdriver import Session, WebDriverError
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
-class Road:
+class Road(Checks):
     def __init__(self, session, artifacts):
+        super().__init__()
         self.session = session
         self.artifacts = artifacts
-        self.passed = 0
-        self.failed = 0
-
-    def expect(self, name, actual, expected):
-        if actual == expected:
-            self.passed += 1
-            print(f"ok   {name}")
-        else:
-            self.failed += 1
-            print(f"FAIL {name}: expected {expected!r}, got {actual!r}")
 
     def find(self, xpath, timeout=15):
         """The first element matching xpath, waiting until it exists."""
