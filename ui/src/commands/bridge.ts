@@ -29,6 +29,11 @@ function asError(reason: unknown): Error {
   return new Error(typeof reason === 'string' ? reason : String(reason));
 }
 
+/** The text a failed command or render rejected with, shown unchanged. */
+export function errorText(reason: unknown): string {
+  return asError(reason).message;
+}
+
 export async function invoke<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   try {
     return (await bridge().invoke(name, args)) as T;

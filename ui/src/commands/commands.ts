@@ -8,7 +8,6 @@ import type {
   ClientAutofill,
   NewReceipt,
   Organization,
-  PaymentMode,
   Place,
   Receipt,
   ReceiptQuery,
@@ -19,8 +18,6 @@ import type {
   Stats,
   UpdateReceipt,
 } from './types';
-
-export const paymentModes: readonly PaymentMode[] = ['Cash', 'UPI', 'Bank Transfer'];
 
 /** PDF bytes cross the bridge as a JSON array of numbers 0–255. */
 export function bytesToArray(bytes: Uint8Array | readonly number[]): number[] {

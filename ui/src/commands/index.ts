@@ -1,3 +1,4 @@
 export * from './commands';
 export * from './platform';
-export type * from './types';
+export * from './types';
+export { errorText } from './bridge';

@@ -1,7 +1,9 @@
 // The records exchanged with the back end, with the back end's own field
 // names. This layer passes them through unchanged.
 
-export type PaymentMode = 'Cash' | 'UPI' | 'Bank Transfer';
+export const paymentModes = ['Cash', 'UPI', 'Bank Transfer'] as const;
+
+export type PaymentMode = (typeof paymentModes)[number];
 
 export interface Receipt {
   id: string;

@@ -1,3 +1,4 @@
 export { formatCompactCurrency, formatCurrency } from './money';
 export { formatDateLabel, formatMonthLabel, shortMonthNames, todayIso } from './dates';
-export { currentFiscalYearLabel, defaultServicePresets, itrServiceLabel } from './fiscalYear';
+export { currentFiscalYearLabel } from './fiscalYear';
+export { readAmountBound, readAmountText } from './amountText';

@@ -23,10 +23,10 @@ import {
   newReceiptView,
   savedView,
   screenKey,
-  type ReceiptPrefill,
-  type ViewName,
+  type PlainViewName,
   type ViewState,
 } from './viewState';
+import type { ReceiptPrefill } from '../screens/receipt-form/prefill';
 
 function LeafMark() {
   return (
@@ -107,7 +107,7 @@ export function AppShell() {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  const go = useCallback((name: ViewName) => setView({ name } as ViewState), []);
+  const go = useCallback((name: PlainViewName) => setView({ name }), []);
   const toDetail = useCallback((receipt: Parameters<typeof detailView>[0]) => setView(detailView(receipt)), []);
   const toDuplicate = useCallback((prefill: ReceiptPrefill) => setView({ name: 'new', prefill }), []);
   const toBill = useCallback((person: { name: string; contact: string }) => setView(billPerson(person)), []);

@@ -1,9 +1,9 @@
 import type { ComponentType } from 'react';
 import { BarChartIcon, DocumentIcon, GearIcon, HomeIcon, PeopleIcon, ReceiptIcon, type IconProps } from '../kit';
-import type { ViewName } from './viewState';
+import type { PlainViewName } from './viewState';
 
 export interface NavItem {
-  key: ViewName;
+  key: PlainViewName;
   label: string;
   icon: ComponentType<IconProps>;
 }

@@ -2,22 +2,17 @@
 // switch themselves: they report what the user asked for and the frame
 // builds the next view here.
 import type { Receipt } from '../commands';
+import type { ReceiptPrefill } from '../screens/receipt-form/prefill';
 
 export type ViewName = 'dashboard' | 'new' | 'list' | 'detail' | 'directory' | 'analytics' | 'templates' | 'settings';
 
-/** Values that start a new receipt form; a whole Receipt serves as one. */
-export interface ReceiptPrefill {
-  client_name: string;
-  client_contact?: string | null;
-  service_description?: string;
-  amount?: number;
-  payment_mode?: string;
-}
+/** The views reached by name alone, as the navigation does. */
+export type PlainViewName = Exclude<ViewName, 'new' | 'detail'>;
 
 export type ViewState =
   | { name: 'new'; prefill?: ReceiptPrefill; edit?: Receipt }
   | { name: 'detail'; receipt: Receipt; justCreated: boolean }
-  | { name: Exclude<ViewName, 'new' | 'detail'> };
+  | { name: PlainViewName };
 
 export const initialView: ViewState = { name: 'dashboard' };
 

@@ -1,8 +1,24 @@
 // The service lines the receipt form offers, kept as a JSON array of texts.
 import { getSetting, setSetting } from '../commands';
-import { defaultServicePresets } from '../format';
+import { currentFiscalYearLabel } from '../format';
 
 export const servicePresetsKey = 'service_presets';
+
+export function itrServiceLabel(now: Date = new Date()): string {
+  return `ITR Filing — AY ${currentFiscalYearLabel(now)}`;
+}
+
+/** The eleven service lines offered until the user keeps a list of their own. */
+export function defaultServicePresets(now: Date = new Date()): string[] {
+  const label = currentFiscalYearLabel(now);
+  const tds: string[] = [];
+  for (const form of ['138', '140']) {
+    for (const quarter of ['Q1', 'Q2', 'Q3', 'Q4']) {
+      tds.push(`e-TDS Return filing fee Tax Year ${label} Form ${form} ${quarter}`);
+    }
+  }
+  return [itrServiceLabel(now), ...tds, 'GST Registration fee', 'GST Return filing fee'];
+}
 
 /** The receipt form's extra choice for a free-text service; never stored. */
 export const otherServiceValue = '__other';

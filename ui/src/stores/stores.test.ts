@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { defaultServicePresets } from '../format';
 import { installFakeBridge, installSettingsBridge } from '../testing/fakeBridge';
 import {
   defaultBusinessProfile,
+  defaultServicePresets,
   defaultTemplate,
+  itrServiceLabel,
   loadActiveTemplate,
   loadActiveTemplateId,
   loadBusinessProfile,
@@ -196,5 +197,22 @@ describe('service presets', () => {
     expect(settings.get('service_presets')).toBe('["Audit fee","GST Return filing fee"]');
     await saveServicePresets([]);
     expect(settings.get('service_presets')).toBe('[]');
+  });
+});
+
+describe('default service lines', () => {
+  it('labels the ITR service with an em dash', () => {
+    expect(itrServiceLabel(new Date(2026, 6, 1))).toBe('ITR Filing \u2014 AY 2026-27');
+  });
+
+  it('offers the eleven default service lines in order', () => {
+    const presets = defaultServicePresets(new Date(2026, 2, 15));
+    expect(presets).toHaveLength(11);
+    expect(presets[0]).toBe('ITR Filing — AY 2025-26');
+    expect(presets[1]).toBe('e-TDS Return filing fee Tax Year 2025-26 Form 138 Q1');
+    expect(presets[4]).toBe('e-TDS Return filing fee Tax Year 2025-26 Form 138 Q4');
+    expect(presets[5]).toBe('e-TDS Return filing fee Tax Year 2025-26 Form 140 Q1');
+    expect(presets[8]).toBe('e-TDS Return filing fee Tax Year 2025-26 Form 140 Q4');
+    expect(presets.slice(9)).toEqual(['GST Registration fee', 'GST Return filing fee']);
   });
 });

@@ -1,7 +1,7 @@
 // The command layer against the real core: every operation goes through a
 // bridge backed by `quorvi-invoke --stdio` on a fresh data folder, so the
 // argument objects are checked by the real dispatch, not by a copy of it.
-import { afterEach, beforeEach, describe, expect, it, type TestContext } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as commands from '../../src/commands';
 import {
   defaultBusinessProfile,
@@ -35,13 +35,6 @@ afterEach(() => {
   core.close();
   globalThis.__QUORVI_BRIDGE__ = undefined;
 });
-
-/** Commands land in the core one subsystem at a time; an operation whose
- *  command the core does not have yet is reported as skipped, not passed. */
-async function requireCommand(ctx: TestContext, name: string) {
-  const answer = await core.call(name, {});
-  if ('error' in answer && answer.error === `Command ${name} not found`) ctx.skip(`${name} is not in the core yet`);
-}
 
 const newReceipt = {
   client_name: 'Rede Zir',
@@ -102,8 +95,7 @@ describe('settings and the stored records', () => {
 });
 
 describe('directory', () => {
-  it('organisations, places and people', async (ctx) => {
-    await requireCommand(ctx, 'list_orgs');
+  it('organisations, places and people', async () => {
     const orgId = await commands.saveOrg({ id: null, name: 'Acme', contact: '', notes: '' });
     const placeId = await commands.savePlace({ id: null, name: 'Pune', org_id: orgId, notes: '' });
     const clientId = await commands.saveClient({ id: null, name: 'Asha', contact: '', pan: 'abcde1234f', notes: '', org_id: orgId, place_id: placeId });
@@ -120,22 +112,18 @@ describe('directory', () => {
 });
 
 describe('reporting', () => {
-  it('statistics, analytics and reminders answer their records', async (ctx) => {
-    await requireCommand(ctx, 'get_stats');
+  it('statistics, analytics and reminders answer their records', async () => {
     await commands.createReceipt(newReceipt);
     const stats = await commands.getStats();
     expect(stats.total_count).toBe(1);
     expect(stats.monthly).toHaveLength(6);
-    await requireCommand(ctx, 'get_analytics');
     expect((await commands.getAnalytics()).fy_label).toMatch(/^FY \d{4}-\d{2}$/);
-    await requireCommand(ctx, 'get_reminders');
     expect(Array.isArray((await commands.getReminders()).deadlines)).toBe(true);
   });
 });
 
 describe('file commands', () => {
-  it('savePdf writes the bytes and a byte over 255 is refused with the dispatch text', async (ctx) => {
-    await requireCommand(ctx, 'save_pdf');
+  it('savePdf writes the bytes and a byte over 255 is refused with the dispatch text', async () => {
     const { readFileSync } = await import('node:fs');
     const path = `${core.dataHome}/out.pdf`;
     await commands.savePdf(path, new Uint8Array([37, 80, 68]));
@@ -143,22 +131,19 @@ describe('file commands', () => {
     await expect(commands.savePdf(path, [256])).rejects.toThrow(/^invalid args `data` for command `save_pdf`: /);
   });
 
-  it('backupDb and restoreDb use their camel-case keys', async (ctx) => {
-    await requireCommand(ctx, 'backup_db');
+  it('backupDb and restoreDb use their camel-case keys', async () => {
     await commands.createReceipt(newReceipt);
     const file = await commands.backupDb(core.dataHome);
     expect(file).toMatch(/receipts-backup-\d{8}-\d{6}\.db$/);
     expect(await commands.restoreDb(file)).toBe(1);
   });
 
-  it('exportXlsx answers the receipts written', async (ctx) => {
-    await requireCommand(ctx, 'export_xlsx');
+  it('exportXlsx answers the receipts written', async () => {
     await commands.createReceipt(newReceipt);
     expect(await commands.exportXlsx(`${core.dataHome}/all.xlsx`)).toBe(1);
   });
 
-  it('processSignatureImage sends the path and answers the core texts', async (ctx) => {
-    await requireCommand(ctx, 'process_signature_image');
+  it('processSignatureImage sends the path and answers the core texts', async () => {
     const { writeFileSync } = await import('node:fs');
     await expect(commands.processSignatureImage(`${core.dataHome}/sig.gif`)).rejects.toThrow(new Error('Use a PNG or JPG image'));
     writeFileSync(`${core.dataHome}/text.png`, 'not an image');

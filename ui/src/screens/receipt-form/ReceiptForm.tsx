@@ -2,23 +2,14 @@
 // earlier one (a prefill), or an active receipt edited in place. While the
 // client's name is typed, a returning client is recognised and the details
 // of their last receipt are filled in.
-import { useEffect, useRef, useState, type FormEvent } from 'react';
-import {
-  clientAutofill,
-  createReceipt,
-  listClients,
-  paymentModes,
-  updateReceipt,
-  type ClientAutofill,
-  type NewReceipt,
-  type Receipt,
-} from '../../commands';
-import type { ReceiptPrefill } from '../../frame/viewState';
-import { defaultServicePresets, formatCurrency, formatDateLabel, itrServiceLabel, todayIso } from '../../format';
+import { useState, type FormEvent } from 'react';
+import { createReceipt, errorText, paymentModes, updateReceipt, type ClientAutofill, type NewReceipt, type Receipt } from '../../commands';
+import { formatCurrency, formatDateLabel, readAmountText, todayIso } from '../../format';
 import { Button, Card, Field, Input, Select, Tag, Textarea } from '../../kit';
-import { loadServicePresets, otherServiceValue } from '../../stores';
-import { errorText } from '../receipts/errorText';
-import { readAmountText } from './amountText';
+import { itrServiceLabel, otherServiceValue } from '../../stores';
+import type { ReceiptPrefill } from './prefill';
+import { filledContact, useReturningClient } from './useReturningClient';
+import { useServiceChoice } from './useServiceChoice';
 
 export interface ReceiptFormProps {
   prefill?: ReceiptPrefill;
@@ -50,33 +41,21 @@ const headings: Record<Mode, { heading: (edit?: Receipt) => string; subtitle: st
   },
 };
 
-const nameKey = (name: string) => name.trim().toLowerCase();
-
-const isKnown = (key: string, names: readonly string[]) => names.some((n) => n.toLowerCase() === key);
-
-/** The drop-down's choice for a description the form sets itself. */
-const choiceFor = (text: string, list: readonly string[]) => (list.includes(text) ? text : otherServiceValue);
-
 /** The values the form opens with; taken once. */
 function startingValues(prefill?: ReceiptPrefill, edit?: Receipt) {
   const mode = modeOf(prefill, edit);
-  const itr = itrServiceLabel();
-  const description = edit ? edit.service_description : (prefill?.service_description ?? itr);
+  const description = edit ? edit.service_description : (prefill?.service_description ?? itrServiceLabel());
   let amount = '';
   if (edit) amount = String(edit.amount);
   else if (prefill?.amount !== undefined && prefill.amount !== 0) amount = String(prefill.amount);
   return {
-    mode,
-    itr,
-    servicePrefilled: mode === 'edit' || prefill?.service_description !== undefined,
+    service: { description, prefilled: mode === 'edit' || prefill?.service_description !== undefined },
     clientName: edit?.client_name ?? prefill?.client_name ?? '',
     contact: edit?.client_contact ?? prefill?.client_contact ?? '',
-    description,
     amount,
     paymentMode: edit?.payment_mode ?? prefill?.payment_mode ?? 'Cash',
     date: edit?.date ?? todayIso(),
     paid: edit ? edit.paid : true,
-    lastKey: nameKey(edit?.client_name ?? prefill?.client_name ?? ''),
   };
 }
 
@@ -84,95 +63,36 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
   const [start] = useState(() => startingValues(prefill, edit));
   const [clientName, setClientName] = useState(start.clientName);
   const [contact, setContact] = useState(start.contact);
-  const [services, setServices] = useState<string[]>(() => defaultServicePresets());
-  const [description, setDescription] = useState(start.description);
-  const [choice, setChoice] = useState(() => choiceFor(start.description, defaultServicePresets()));
+  const service = useServiceChoice(start.service);
   const [amount, setAmount] = useState(start.amount);
   const [paymentMode, setPaymentMode] = useState(start.paymentMode);
   const [date, setDate] = useState(start.date);
   const [paid, setPaid] = useState(start.paid);
-  const [knownNames, setKnownNames] = useState<string[]>([]);
-  const [returning, setReturning] = useState<ClientAutofill | null>(null);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
-  // Read by the asynchronous answers, which must see the values of now.
-  const lastKey = useRef(start.lastKey);
-  const current = useRef({ clientName, contact, description, choice, services });
-  useEffect(() => {
-    current.current = { clientName, contact, description, choice, services };
-  });
-
-  useEffect(() => {
-    listClients().then(
-      (people) => setKnownNames(people.map((p) => p.name)),
-      () => undefined, // the form works without suggestions
-    );
-    loadServicePresets().then((list) => {
-      const now = current.current;
-      // The user may have changed the service while the list was loading;
-      // only a description still at its starting value is moved.
-      const untouched = now.description === start.description;
-      setServices(list);
-      if (list.includes(start.description)) {
-        if (untouched) setChoice(start.description);
-      } else if (start.mode !== 'edit' && !start.servicePrefilled && start.description === start.itr) {
-        if (untouched) setDescription(list[0]);
-        if (now.choice === start.description || now.choice === otherServiceValue) setChoice(list[0]);
-      } else if (untouched) {
-        setChoice(otherServiceValue);
-      }
-    });
-  }, [start]);
-
-  // A known name, left alone for 250 ms, is looked up once.
-  useEffect(() => {
-    const name = clientName.trim();
-    const key = name.toLowerCase();
-    if (name === '' || key === lastKey.current || !isKnown(key, knownNames)) return;
-    const timer = setTimeout(() => {
-      clientAutofill(name).then(
-        (answer) => {
-          // An answer for a name the user has since changed is dropped.
-          if (nameKey(current.current.clientName) !== key) return;
-          if (!answer.client && !answer.last_receipt) return;
-          lastKey.current = key;
-          setReturning(answer);
-          let filled = current.current.contact;
-          if (answer.client && answer.client.contact !== '') filled = answer.client.contact;
-          const last = answer.last_receipt;
-          if (last) {
-            if (filled.trim() === '') filled = last.client_contact ?? '';
-            setDescription(last.service_description);
-            setChoice(choiceFor(last.service_description, current.current.services));
-            setAmount(String(last.amount));
-            setPaymentMode(last.payment_mode);
-          }
-          setContact(filled);
-        },
-        (reason: unknown) => console.error(reason),
-      );
-    }, 250);
-    return () => clearTimeout(timer);
-  }, [clientName, knownNames]);
+  // The returning client's answer arrives later: the contact typed by then counts.
+  const fillFrom = (answer: ClientAutofill) => {
+    const last = answer.last_receipt;
+    if (last) {
+      service.fill(last.service_description);
+      setAmount(String(last.amount));
+      setPaymentMode(last.payment_mode);
+    }
+    setContact((typed) => filledContact(typed, answer));
+  };
+  const client = useReturningClient(clientName, start.clientName, fillFrom);
+  const { returning, knownNames } = client;
 
   const changeName = (value: string) => {
     setClientName(value);
-    const key = nameKey(value);
-    // A name no known person has hides the panel; what it filled stays.
-    if (key !== '' && key !== lastKey.current && !isKnown(key, knownNames)) setReturning(null);
-  };
-
-  const chooseService = (value: string) => {
-    setChoice(value);
-    setDescription(value === otherServiceValue ? '' : value);
+    client.nameChanged(value);
   };
 
   const clear = () => {
-    setReturning(null);
+    client.forget();
     setContact('');
-    setDescription(services[0]);
-    setChoice(choiceFor(services[0], services));
+    service.reset();
     setAmount('');
     setPaymentMode('Cash');
     setPaid(true);
@@ -191,7 +111,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
     const input: NewReceipt = {
       client_name: clientName,
       client_contact: trimmedContact === '' ? null : trimmedContact,
-      service_description: description,
+      service_description: service.description,
       amount: value,
       payment_mode: paymentMode,
       date,
@@ -209,6 +129,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
 
   const mode = modeOf(prefill, edit);
   const text = headings[mode];
+  const { services, choice, description } = service;
   const extraChoice = choice !== otherServiceValue && !services.includes(choice);
   const person = returning?.client ?? null;
   const lastReceipt = returning?.last_receipt ?? null;
@@ -271,7 +192,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
           </Field>
 
           <Field label="Service">
-            <Select value={choice} onChange={(e) => chooseService(e.target.value)}>
+            <Select value={choice} onChange={(e) => service.choose(e.target.value)}>
               {services.map((service, i) => (
                 <option key={`${i}:${service}`} value={service}>
                   {service}
@@ -287,7 +208,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
               <Textarea
                 rows={2}
                 value={description}
-                onChange={(e) => setDescription(e.target.value)}
+                onChange={(e) => service.setDescription(e.target.value)}
                 placeholder="e.g. PAN correction and re-filing charges"
                 autoFocus={description === ''}
                 required

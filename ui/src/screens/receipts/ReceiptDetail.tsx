@@ -2,15 +2,13 @@
 // view, and the actions that fit its state. The actions change the detail's
 // own copy of the receipt; nothing is reloaded.
 import { useEffect, useRef, useState } from 'react';
-import { setReceiptPaid, voidReceipt, type Receipt } from '../../commands';
-import type { ReceiptPrefill } from '../../frame/viewState';
+import type { Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
 import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, UnpaidBadge, VoidBadge } from '../../kit';
-import { gatherReceiptContext, printReceipt, renderReceiptPreviewUrl, saveReceiptPdf } from '../../pdf';
+import { gatherReceiptContext, renderReceiptPreviewUrl } from '../../pdf';
 import { loadActiveTemplateId, loadTemplates, type ReceiptTemplate } from '../../stores';
-import { confirmVoid } from './confirmVoid';
-import { errorText } from './errorText';
-import { receiptPrefill } from './prefill';
+import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
+import { useReceiptActions } from './useReceiptActions';
 
 export interface ReceiptDetailProps {
   receipt: Receipt;
@@ -28,8 +26,8 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
   const [templates, setTemplates] = useState<ReceiptTemplate[]>([]);
   const [chosenId, setChosenId] = useState<string | null>(null);
   const [previewUrl, setPreviewUrl] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
+  const actions = useReceiptActions();
+  const { busy, message } = actions;
   const shownUrl = useRef<string | null>(null);
 
   useEffect(() => {
@@ -72,48 +70,15 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
   const isActive = current.status === 'active';
 
   const togglePaid = async () => {
-    try {
-      await setReceiptPaid(current.id, !current.paid);
-      setCurrent((r) => ({ ...r, paid: !r.paid }));
-    } catch (reason) {
-      setMessage(errorText(reason));
-    }
+    if (await actions.setPaid(current, !current.paid)) setCurrent((r) => ({ ...r, paid: !r.paid }));
   };
 
   const voidIt = async () => {
-    if (!(await confirmVoid(current))) return;
-    try {
-      await voidReceipt(current.id);
-      setCurrent((r) => ({ ...r, status: 'void' }));
-    } catch (reason) {
-      setMessage(errorText(reason));
-    }
+    if (await actions.voidAfterQuestion(current)) setCurrent((r) => ({ ...r, status: 'void' }));
   };
 
-  const print = async () => {
-    setBusy(true);
-    setMessage('Preparing print…');
-    try {
-      setMessage(await printReceipt(current, chosen));
-    } catch (reason) {
-      setMessage(errorText(reason));
-    } finally {
-      setBusy(false);
-    }
-  };
-
-  const save = async () => {
-    setBusy(true);
-    setMessage(null);
-    try {
-      const saved = await saveReceiptPdf(current, chosen);
-      if (saved !== null) setMessage(saved);
-    } catch (reason) {
-      setMessage(errorText(reason));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const print = () => actions.print(current, chosen);
+  const save = () => actions.save(current, chosen);
 
   return (
     <div className="view-enter mx-auto flex h-full max-w-5xl flex-col">

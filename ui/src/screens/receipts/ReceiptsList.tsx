@@ -1,16 +1,12 @@
 // Every receipt on record, newest first: a search, date and amount filters,
 // "Unpaid only", running totals, and quick actions on each line.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { listReceipts, setReceiptPaid, voidReceipt, type Receipt, type ReceiptQuery } from '../../commands';
-import type { ReceiptPrefill } from '../../frame/viewState';
-import { formatCurrency } from '../../format';
+import { listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
+import { formatCurrency, readAmountBound } from '../../format';
 import { Card, cx, EmptyState, Input, TableHeader } from '../../kit';
-import { printReceipt, saveReceiptPdf } from '../../pdf';
-import { readAmountBound } from '../receipt-form/amountText';
-import { confirmVoid } from './confirmVoid';
-import { errorText } from './errorText';
-import { receiptPrefill } from './prefill';
+import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
 import { receiptColumns, ReceiptRow } from './ReceiptRow';
+import { useReceiptActions } from './useReceiptActions';
 
 export interface ReceiptsListProps {
   onOpen: (receipt: Receipt) => void;
@@ -53,9 +49,10 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const [loaded, setLoaded] = useState(false);
   const [unpaidOnly, setUnpaidOnly] = useState(false);
   const [showFilters, setShowFilters] = useState(false);
-  const [message, setMessage] = useState<string | null>(null);
   const [drawn, setDrawn] = useState(linesPerStep);
   const end = useRef<HTMLDivElement | null>(null);
+  const receiptActions = useReceiptActions();
+  const { message, setMessage } = receiptActions;
 
   const load = useCallback((query: ReceiptQuery) => {
     listReceipts(query).then(
@@ -95,39 +92,15 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
 
   const actions = {
     onMarkPaid: async (r: Receipt) => {
-      try {
-        await setReceiptPaid(r.id, true);
-        setMessage(`${r.receipt_number} marked paid.`);
-        load(receiptQuery(text));
-      } catch (reason) {
-        setMessage(errorText(reason));
-      }
+      if (!(await receiptActions.setPaid(r, true))) return;
+      setMessage(`${r.receipt_number} marked paid.`);
+      load(receiptQuery(text));
     },
-    onPrint: async (r: Receipt) => {
-      setMessage('Preparing print…');
-      try {
-        setMessage(await printReceipt(r));
-      } catch (reason) {
-        setMessage(errorText(reason));
-      }
-    },
-    onSavePdf: async (r: Receipt) => {
-      try {
-        const saved = await saveReceiptPdf(r);
-        if (saved !== null) setMessage(saved);
-      } catch (reason) {
-        setMessage(errorText(reason));
-      }
-    },
+    onPrint: (r: Receipt) => receiptActions.print(r),
+    onSavePdf: (r: Receipt) => receiptActions.save(r),
     onDuplicate: (r: Receipt) => onDuplicate(receiptPrefill(r)),
     onVoid: async (r: Receipt) => {
-      if (!(await confirmVoid(r))) return;
-      try {
-        await voidReceipt(r.id);
-        load(receiptQuery(text));
-      } catch (reason) {
-        setMessage(errorText(reason));
-      }
+      if (await receiptActions.voidAfterQuestion(r)) load(receiptQuery(text));
     },
   };
 

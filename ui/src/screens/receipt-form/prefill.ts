@@ -1,5 +1,13 @@
 import type { Receipt } from '../../commands';
-import type { ReceiptPrefill } from '../../frame/viewState';
+
+/** Values that start a new receipt form; a whole Receipt serves as one. */
+export interface ReceiptPrefill {
+  client_name: string;
+  client_contact?: string | null;
+  service_description?: string;
+  amount?: number;
+  payment_mode?: string;
+}
 
 /** What "Duplicate" carries into a new receipt; the form dates it today
  *  and marks it paid. */
