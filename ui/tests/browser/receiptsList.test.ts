@@ -229,3 +229,45 @@ describe('line actions', () => {
     expect(await page.getByLabel('Amount (₹)').inputValue()).toBe('15000');
   });
 });
+
+describe('the place in a long list', () => {
+  it('keeps the lines drawn and the scroll position across the reload after an action; a new search starts at the first step', async () => {
+    const page = await fresh(session);
+    // Newest first, so RCP-0011 is the 350th line: past three steps of lines.
+    for (let i = 1; i <= 360; i += 1) {
+      await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: i !== 11 && i !== 12 });
+    }
+    await showList(page);
+    const drawnLines = () => page.locator('[data-receipt]').count();
+    const scrollTop = () => page.locator('main').evaluate((m) => m.scrollTop);
+    while ((await drawnLines()) < 360) {
+      const before = await drawnLines();
+      await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
+      await expect.poll(drawnLines).toBeGreaterThan(before);
+    }
+    await row(page, 'RCP-0011').scrollIntoViewIfNeeded();
+    const place = await scrollTop();
+    expect(place).toBeGreaterThan(0);
+
+    const asked = listCalls().length;
+    await row(page, 'RCP-0011').hover();
+    await row(page, 'RCP-0011').getByRole('button', { name: 'Mark paid' }).click();
+    await page.getByText('RCP-0011 marked paid.').waitFor();
+    await expect.poll(() => listCalls().length).toBe(asked + 1);
+    await expect.poll(() => row(page, 'RCP-0011').innerText()).not.toMatch(/UNPAID/);
+    expect(await drawnLines()).toBe(360);
+    expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
+
+    session.platform.answer('plugin:dialog|message', 'Yes');
+    await row(page, 'RCP-0012').hover();
+    await row(page, 'RCP-0012').getByRole('button', { name: 'Void' }).click();
+    await expect.poll(() => row(page, 'RCP-0012').innerText()).toMatch(/VOID/);
+    expect(await drawnLines()).toBe(360);
+    expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
+
+    await page.locator('main').evaluate((m) => m.scrollTo(0, 0));
+    await page.getByPlaceholder('Search by client, receipt number, or service…').fill('Client');
+    await expect.poll(() => listCalls().length).toBe(asked + 3);
+    await expect.poll(drawnLines).toBe(100);
+  });
+});

@@ -54,12 +54,14 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const receiptActions = useReceiptActions();
   const { message, setMessage } = receiptActions;
 
-  const load = useCallback((query: ReceiptQuery) => {
+  // A new query starts again at the top; a reload after an action on a line
+  // keeps the lines drawn, so the user stays where they were.
+  const load = useCallback((query: ReceiptQuery, keepPlace = false) => {
     listReceipts(query).then(
       (answer) => {
         setRows(answer);
         setLoaded(true);
-        setDrawn(linesPerStep);
+        if (!keepPlace) setDrawn(linesPerStep);
       },
       (reason: unknown) => console.error(reason),
     );
@@ -94,13 +96,13 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
     onMarkPaid: async (r: Receipt) => {
       if (!(await receiptActions.setPaid(r, true))) return;
       setMessage(`${r.receipt_number} marked paid.`);
-      load(receiptQuery(text));
+      load(receiptQuery(text), true);
     },
     onPrint: (r: Receipt) => receiptActions.print(r),
     onSavePdf: (r: Receipt) => receiptActions.save(r),
     onDuplicate: (r: Receipt) => onDuplicate(receiptPrefill(r)),
     onVoid: async (r: Receipt) => {
-      if (await receiptActions.voidAfterQuestion(r)) load(receiptQuery(text));
+      if (await receiptActions.voidAfterQuestion(r)) load(receiptQuery(text), true);
     },
   };
 
