@@ -159,7 +159,7 @@ export function AppShell() {
       );
       break;
     case 'directory':
-      screen = <DirectoryScreen key={key} onBillPerson={toBill} />;
+      screen = <DirectoryScreen key={key} onBillClient={toBill} />;
       break;
     case 'analytics':
       screen = <AnalyticsScreen key={key} />;

@@ -1,0 +1,31 @@
+import { useEffect, useRef, useState } from 'react';
+
+// Lines drawn at first and added each time the end of the drawn lines
+// scrolls near: thousands of people come in one answer, and drawing them
+// all at once would hold the window well past the moment the first show.
+export const linesPerStep = 100;
+
+/** The first lines of `rows` to draw, starting again at one step whenever a
+ *  new list arrives, and the marker to place after them. */
+export function useSteps<T>(rows: readonly T[]) {
+  const [drawn, setDrawn] = useState(linesPerStep);
+  const [seen, setSeen] = useState(rows);
+  if (seen !== rows) {
+    setSeen(rows);
+    setDrawn(linesPerStep);
+  }
+  const end = useRef<HTMLDivElement | null>(null);
+  const more = rows.length > drawn;
+
+  useEffect(() => {
+    const marker = end.current;
+    if (!more || !marker) return;
+    const watcher = new IntersectionObserver((entries) => {
+      if (entries.some((e) => e.isIntersecting)) setDrawn((n) => n + linesPerStep);
+    }, { rootMargin: '600px 0px' });
+    watcher.observe(marker);
+    return () => watcher.disconnect();
+  }, [more, drawn]);
+
+  return { shown: rows.slice(0, drawn), more, end };
+}
