@@ -422,9 +422,18 @@ describe('a practice of thousands', () => {
     await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
     await expect.poll(() => page.locator('[data-client]').count()).toBe(200);
 
-    // A new answer starts again at the first step.
-    await search(page).fill('Person');
+    // The lists answered again after a save keep the lines drawn so far.
+    await page.getByRole('button', { name: '+ Add person' }).first().click();
+    await field(page, 'Name').fill('Gopal Iyer');
+    await form(page).getByRole('button', { name: 'Add' }).click();
+    await form(page).waitFor({ state: 'detached' });
     await expect.poll(() => page.evaluate(() => (window as unknown as { answered: number[] }).answered.length)).toBe(2);
+    await page.waitForTimeout(200);
+    expect(await page.locator('[data-client]').count()).toBe(200);
+
+    // Another search starts again at the first step.
+    await search(page).fill('Person');
+    await expect.poll(() => page.evaluate(() => (window as unknown as { answered: number[] }).answered.length)).toBe(3);
     await expect.poll(() => page.locator('[data-client]').count()).toBe(100);
   });
 });

@@ -22,6 +22,8 @@ const kindOfTab = { people: 'person', orgs: 'org', places: 'place' } as const;
 const addLabel = { person: 'person', org: 'organisation', place: 'place' } as const;
 
 interface Lists {
+  /** The search the people were answered for. */
+  search: string;
   clients: Client[];
   orgs: Organization[];
   places: Place[];
@@ -29,7 +31,7 @@ interface Lists {
 
 export function DirectoryScreen({ onBillClient }: DirectoryScreenProps) {
   const [tab, setTab] = useState<DirectoryTab>('people');
-  const [lists, setLists] = useState<Lists>({ clients: [], orgs: [], places: [] });
+  const [lists, setLists] = useState<Lists>({ search: '', clients: [], orgs: [], places: [] });
   const [loaded, setLoaded] = useState(false);
   const [search, setSearch] = useState('');
   const [form, setForm] = useState<DirectoryFormState | null>(null);
@@ -42,7 +44,7 @@ export function DirectoryScreen({ onBillClient }: DirectoryScreenProps) {
   const load = useCallback((searchText: string) => {
     Promise.all([listClients(searchText), listOrgs(), listPlaces()]).then(
       ([clients, orgs, places]) => {
-        setLists({ clients, orgs, places });
+        setLists({ search: searchText, clients, orgs, places });
         setLoaded(true);
       },
       (reason: unknown) => console.error(reason),
@@ -127,7 +129,16 @@ export function DirectoryScreen({ onBillClient }: DirectoryScreenProps) {
 
       <Card className="mt-4 overflow-hidden">
         {tab === 'people' && (
-          <ClientsTable clients={lists.clients} loaded={loaded} searching={searching} onEdit={editPerson} onBill={onBillClient} onAdd={addPerson} />
+          // Another search starts the table afresh at its first step.
+          <ClientsTable
+            key={lists.search}
+            clients={lists.clients}
+            loaded={loaded}
+            searching={searching}
+            onEdit={editPerson}
+            onBill={onBillClient}
+            onAdd={addPerson}
+          />
         )}
         {tab === 'orgs' && <OrganizationsTable orgs={lists.orgs} loaded={loaded} onEdit={editOrg} onAdd={addOrg} />}
         {tab === 'places' && <PlacesTable places={lists.places} loaded={loaded} onEdit={editPlace} onAdd={addPlace} />}

@@ -5,15 +5,11 @@ import { useEffect, useRef, useState } from 'react';
 // all at once would hold the window well past the moment the first show.
 export const linesPerStep = 100;
 
-/** The first lines of `rows` to draw, starting again at one step whenever a
- *  new list arrives, and the marker to place after them. */
+/** The first lines of `rows` to draw and the marker to place after them.
+ *  The lines drawn so far stay drawn when the list is answered again, so a
+ *  save far down the table keeps the reader's place. */
 export function useSteps<T>(rows: readonly T[]) {
   const [drawn, setDrawn] = useState(linesPerStep);
-  const [seen, setSeen] = useState(rows);
-  if (seen !== rows) {
-    setSeen(rows);
-    setDrawn(linesPerStep);
-  }
   const end = useRef<HTMLDivElement | null>(null);
   const more = rows.length > drawn;
 
