@@ -145,6 +145,21 @@ describe('people search and counts', () => {
     expect(await search(page).inputValue()).toBe('dinesh');
     expect(await names(page, 'client')).toEqual(['Dinesh Pillai']);
   });
+
+  it('logs a failed load to the console and keeps the lists it had', async () => {
+    const { page } = await directory();
+    const logged: string[] = [];
+    page.on('console', (message) => {
+      if (message.type() === 'error') logged.push(message.text());
+    });
+    const file = join(session.core.dataHome, 'com.nalvern.billing', 'receipts.db');
+    renameSync(file, `${file}.away`);
+    mkdirSync(file);
+    await search(page).fill('anand');
+    await expect.poll(() => logged.length).toBe(1);
+    expect(await names(page, 'client')).toEqual(['Anand Krishnan', 'Bhavani Shankar', 'Chitra Raman', 'Dinesh Pillai']);
+    expect(await tabs(page)).toEqual(['People4', 'Organisations2', 'Places3']);
+  });
 });
 
 describe('table lines', () => {
