@@ -8,6 +8,7 @@ import {
   deleteClient,
   deleteOrg,
   deletePlace,
+  errorText,
   saveClient,
   saveOrg,
   savePlace,
@@ -16,7 +17,6 @@ import {
   type Place,
 } from '../../commands';
 import { Button, Field, Input, Select, Textarea } from '../../kit';
-import { errorText } from '../receipts/errorText';
 import { orgOfPickedPlace, placeChoices } from './placeChoices';
 
 export interface DirectoryFormFrameProps {
