@@ -119,7 +119,8 @@ describe('people search and counts', () => {
     await search(page).fill('no such person');
     await expect.poll(() => emptyTitle(page).innerText()).toBe('No one matches');
     expect(await page.getByText('Try a different name, PAN, or place.').count()).toBe(1);
-    expect(await page.locator('main [role="tablist"] ~ div button', { hasText: '+ Add person' }).count()).toBe(0);
+    // Only the heading's add button: the empty state has no action.
+    expect(await page.getByRole('button', { name: '+ Add person' }).count()).toBe(1);
     expect(await tabs(page)).toEqual(['People0', 'Organisations2', 'Places3']);
 
     const empty = await fresh(session);
@@ -471,6 +472,11 @@ describe('screenshots', () => {
     await shot('directory-person-form-light');
     await tab(page, 'Organisations').click();
     await shot('directory-orgs-light');
+    await page.getByRole('button', { name: '+ Add organisation' }).click();
+    await field(page, 'Name').fill('Lakshmi Mills');
+    await form(page).getByRole('button', { name: 'Add' }).click();
+    await errorLine(page).waitFor();
+    await shot('directory-org-error-light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
     await tab(page, 'Places').click();
     await page.getByRole('button', { name: '+ Add place' }).click();
