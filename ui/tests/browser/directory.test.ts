@@ -2,6 +2,7 @@
 // debounced people search and the tab counts, the three tables' lines and
 // empty states, the three forms with their links, the back end's errors,
 // the delete questions, "Bill", and the screen at the size of a practice.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
@@ -254,6 +255,22 @@ describe('forms', () => {
     await form(page).getByRole('button', { name: 'Save changes' }).click();
     await form(page).waitFor({ state: 'detached' });
     expect((await storedClients()).find((c) => c.id === ids.anand)).toMatchObject({ org_id: ids.lakshmi, place_id: ids.srirangam });
+  });
+
+  it('starts a link to a record that is gone as none, so saving the person clears it', async () => {
+    const page = await fresh(session);
+    const id = await saveClient('Gita Rao', { contact: '98450 44556' });
+    // An older file can hold links to records no longer there.
+    const file = join(session.core.dataHome, 'com.nalvern.billing', 'receipts.db');
+    execFileSync('sqlite3', [file, `UPDATE clients SET org_id = 'gone-org', place_id = 'gone-place' WHERE id = '${id}'`]);
+    await showDirectory(page);
+    expect(await person(page, 'Gita Rao').innerText()).toMatch(/\nindependent\n/);
+    await person(page, 'Gita Rao').getByRole('button', { name: 'Edit' }).click();
+    expect(await field(page, 'Organisation').inputValue()).toBe('');
+    expect(await field(page, 'Place').inputValue()).toBe('');
+    await form(page).getByRole('button', { name: 'Save changes' }).click();
+    await form(page).waitFor({ state: 'detached' });
+    expect((await storedClients()).find((c) => c.id === id)).toMatchObject({ org_id: null, place_id: null });
   });
 
   it('shows and sends the PAN in capitals and takes no eleventh character', async () => {

@@ -79,6 +79,7 @@ function useFormFlow(onDone: () => void) {
   };
   const remove = async (title: string, question: string, run: () => Promise<unknown>) => {
     if (!(await askDialog(question, { title, kind: 'warning' }))) return;
+    setError(null);
     try {
       await run();
     } catch (reason) {
@@ -92,6 +93,9 @@ function useFormFlow(onDone: () => void) {
 
 const optional = 'optional';
 const orNull = (id: string) => (id === '' ? null : id);
+// A link to a record that is gone (an older or restored file) starts as
+// none: the field can only show what it offers, and the save sends what it shows.
+const linked = (id: string | null | undefined, name: string | null | undefined) => (id != null && name != null ? id : '');
 
 export interface ClientFormProps {
   current?: Client;
@@ -105,8 +109,8 @@ export const ClientForm = memo(function ClientForm({ current, orgs, places, onDo
   const [name, setName] = useState(current?.name ?? '');
   const [contact, setContact] = useState(current?.contact ?? '');
   const [pan, setPan] = useState(current?.pan ?? '');
-  const [orgId, setOrgId] = useState(current?.org_id ?? '');
-  const [placeId, setPlaceId] = useState(current?.place_id ?? '');
+  const [orgId, setOrgId] = useState(linked(current?.org_id, current?.org_name));
+  const [placeId, setPlaceId] = useState(linked(current?.place_id, current?.place_name));
   const [notes, setNotes] = useState(current?.notes ?? '');
   const flow = useFormFlow(onDone);
 
@@ -230,7 +234,7 @@ export interface PlaceFormProps {
 
 export const PlaceForm = memo(function PlaceForm({ current, orgs, onDone, onCancel }: PlaceFormProps) {
   const [name, setName] = useState(current?.name ?? '');
-  const [orgId, setOrgId] = useState(current?.org_id ?? '');
+  const [orgId, setOrgId] = useState(linked(current?.org_id, current?.org_name));
   const [notes, setNotes] = useState(current?.notes ?? '');
   const flow = useFormFlow(onDone);
   return (
