@@ -249,9 +249,20 @@ describe('the place in a long list', () => {
     const place = await scrollTop();
     expect(place).toBeGreaterThan(0);
 
+    // The fewest lines ever drawn from here on: a list cut back to its first
+    // step and grown again would lose the place on a slower machine.
+    await page.evaluate(() => {
+      const count = () => document.querySelectorAll('[data-receipt]').length;
+      const seen = window as unknown as { fewestLines: number };
+      seen.fewestLines = count();
+      new MutationObserver(() => (seen.fewestLines = Math.min(seen.fewestLines, count()))).observe(document.body, { childList: true, subtree: true });
+    });
+    const fewestLines = () => page.evaluate(() => (window as unknown as { fewestLines: number }).fewestLines);
+
+    // Clicked without the driver's own scrolling into view, which would
+    // move the place this test watches.
     const asked = listCalls().length;
-    await row(page, 'RCP-0011').hover();
-    await row(page, 'RCP-0011').getByRole('button', { name: 'Mark paid' }).click();
+    await row(page, 'RCP-0011').getByRole('button', { name: 'Mark paid' }).dispatchEvent('click');
     await page.getByText('RCP-0011 marked paid.').waitFor();
     await expect.poll(() => listCalls().length).toBe(asked + 1);
     await expect.poll(() => row(page, 'RCP-0011').innerText()).not.toMatch(/UNPAID/);
@@ -259,10 +270,10 @@ describe('the place in a long list', () => {
     expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
 
     session.platform.answer('plugin:dialog|message', 'Yes');
-    await row(page, 'RCP-0012').hover();
-    await row(page, 'RCP-0012').getByRole('button', { name: 'Void' }).click();
+    await row(page, 'RCP-0012').getByRole('button', { name: 'Void' }).dispatchEvent('click');
     await expect.poll(() => row(page, 'RCP-0012').innerText()).toMatch(/VOID/);
     expect(await drawnLines()).toBe(360);
+    expect(await fewestLines()).toBe(360);
     expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
 
     await page.locator('main').evaluate((m) => m.scrollTo(0, 0));

@@ -3,8 +3,7 @@
 import { memo, type CSSProperties, type ReactNode, type RefObject } from 'react';
 import type { Client, Organization, Place } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
-import { Button, cx, EmptyState, TableHeader, Tag } from '../../kit';
-import { useSteps } from './useSteps';
+import { Button, cx, EmptyState, TableHeader, Tag, useSteps } from '../../kit';
 
 export const clientsGrid = 'minmax(0,1.6fr) 112px minmax(0,1.3fr) 120px 128px';
 export const organizationsGrid = 'minmax(0,1.6fr) 90px 90px minmax(0,1fr) 64px';

@@ -1,9 +1,9 @@
 // Every receipt on record, newest first: a search, date and amount filters,
 // "Unpaid only", running totals, and quick actions on each line.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
 import { formatCurrency, readAmountBound } from '../../format';
-import { Card, cx, EmptyState, Input, TableHeader } from '../../kit';
+import { Card, cx, EmptyState, Input, TableHeader, useSteps } from '../../kit';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
 import { receiptColumns, ReceiptRow } from './ReceiptRow';
 import { useReceiptActions } from './useReceiptActions';
@@ -37,35 +37,32 @@ export function receiptQuery(text: QueryText): ReceiptQuery {
 
 const isUnpaid = (r: Receipt) => r.status === 'active' && !r.paid;
 
-// Lines drawn at first and added each time the end of the drawn lines
-// scrolls near: years of receipts load at once, but tens of thousands of
-// lines drawn at once would hold the window for minutes.
-export const linesPerStep = 100;
 const sumActive = (rows: readonly Receipt[]) => rows.reduce((sum, r) => (r.status === 'active' ? sum + r.amount : sum), 0);
 
 export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const [text, setText] = useState<QueryText>({ search: '', dateFrom: '', dateTo: '', amountMin: '', amountMax: '' });
   const [rows, setRows] = useState<Receipt[]>([]);
   const [loaded, setLoaded] = useState(false);
-  const [unpaidOnly, setUnpaidOnly] = useState(false);
   const [showFilters, setShowFilters] = useState(false);
-  const [drawn, setDrawn] = useState(linesPerStep);
-  const end = useRef<HTMLDivElement | null>(null);
   const receiptActions = useReceiptActions();
   const { message, setMessage } = receiptActions;
 
-  // A new query starts again at the top; a reload after an action on a line
-  // keeps the lines drawn, so the user stays where they were.
+  const [unpaidOnly, setUnpaidOnly] = useState(false);
+  const shown = unpaidOnly ? rows.filter(isUnpaid) : rows;
+  const { shown: drawnRows, more, end, restart } = useSteps(shown);
+
+  // A new query starts again at the first step; a reload after an action on
+  // a line keeps the lines drawn, so the user stays where they were.
   const load = useCallback((query: ReceiptQuery, keepPlace = false) => {
     listReceipts(query).then(
       (answer) => {
         setRows(answer);
         setLoaded(true);
-        if (!keepPlace) setDrawn(linesPerStep);
+        if (!keepPlace) restart();
       },
       (reason: unknown) => console.error(reason),
     );
-  }, []);
+  }, [restart]);
 
   // Typing settles for 150 ms before the list is asked again.
   useEffect(() => {
@@ -77,18 +74,6 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const filtered = text.dateFrom !== '' || text.dateTo !== '' || text.amountMin !== '' || text.amountMax !== '';
   const narrowed = text.search !== '' || filtered;
 
-  const shown = unpaidOnly ? rows.filter(isUnpaid) : rows;
-  const more = shown.length > drawn;
-
-  useEffect(() => {
-    const marker = end.current;
-    if (!more || !marker) return;
-    const watcher = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) setDrawn((n) => n + linesPerStep);
-    }, { rootMargin: '600px 0px' });
-    watcher.observe(marker);
-    return () => watcher.disconnect();
-  }, [more, drawn]);
   const unpaidSum = sumActive(rows.filter(isUnpaid));
   const count = `${shown.length} receipt${shown.length === 1 ? '' : 's'}${unpaidOnly ? ' unpaid' : narrowed ? ' matching' : ''}`;
 
@@ -126,7 +111,7 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
             aria-pressed={unpaidOnly}
             onClick={() => {
               setUnpaidOnly((on) => !on);
-              setDrawn(linesPerStep);
+              restart();
             }}
             className={cx(
               'rounded-full border px-3 py-1 text-xs font-medium transition-colors',
@@ -163,7 +148,7 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
         ) : (
           <>
             <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns} />
-            {shown.slice(0, drawn).map((r, i) => (
+            {drawnRows.map((r, i) => (
               <ReceiptRow key={r.id} receipt={r} index={i} onOpen={onOpen} actions={actions} />
             ))}
             {more && <div ref={end} aria-hidden="true" className="h-px" />}

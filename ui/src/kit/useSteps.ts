@@ -1,13 +1,14 @@
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 // Lines drawn at first and added each time the end of the drawn lines
-// scrolls near: thousands of people come in one answer, and drawing them
-// all at once would hold the window well past the moment the first show.
+// scrolls near: years of receipts or thousands of people come in one answer,
+// and drawing them all at once would hold the window for seconds or more.
 export const linesPerStep = 100;
 
 /** The first lines of `rows` to draw and the marker to place after them.
- *  The lines drawn so far stay drawn when the list is answered again, so a
- *  save far down the table keeps the reader's place. */
+ *  The lines drawn so far stay drawn when the list is answered again, so an
+ *  action far down the table keeps the reader's place; `restart` goes back
+ *  to the first step (a new search). */
 export function useSteps<T>(rows: readonly T[]) {
   const [drawn, setDrawn] = useState(linesPerStep);
   const end = useRef<HTMLDivElement | null>(null);
@@ -23,5 +24,6 @@ export function useSteps<T>(rows: readonly T[]) {
     return () => watcher.disconnect();
   }, [more, drawn]);
 
-  return { shown: rows.slice(0, drawn), more, end };
+  const restart = useCallback(() => setDrawn(linesPerStep), []);
+  return { shown: rows.slice(0, drawn), more, end, restart };
 }
