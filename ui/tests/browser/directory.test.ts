@@ -372,7 +372,8 @@ describe('forms', () => {
     await field(page, 'Name').fill('Lakshmi Mills Unit 2');
     await form(page).getByRole('button', { name: 'Add' }).click();
     await form(page).waitFor({ state: 'detached' });
-    expect(await names(page, 'org')).toEqual(['Kaveri Vidyalaya', 'Lakshmi Mills', 'Lakshmi Mills Unit 2']);
+    // The lists are asked again once the form is done: their answer comes later.
+    await expect.poll(() => names(page, 'org')).toEqual(['Kaveri Vidyalaya', 'Lakshmi Mills', 'Lakshmi Mills Unit 2']);
     expect(await tabs(page)).toEqual(['People4', 'Organisations3', 'Places3']);
   });
 
@@ -402,7 +403,7 @@ describe('forms', () => {
     await form(page).getByRole('button', { name: 'Delete' }).click();
     await form(page).waitFor({ state: 'detached' });
     expect(dialogs()[0].args).toMatchObject({ title: 'Delete place', message: 'Delete Thuvakudi? People linked to it stay — they just lose the place tag.' });
-    expect(await names(page, 'place')).toEqual(['Peelamedu', 'Srirangam']);
+    await expect.poll(() => names(page, 'place')).toEqual(['Peelamedu', 'Srirangam']);
     await tab(page, 'People').click();
     expect(await person(page, 'Chitra Raman').innerText()).toMatch(/\nindependent\n₹800\n/);
   });
