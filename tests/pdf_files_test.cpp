@@ -75,6 +75,63 @@ TEST_F(PdfFilesTest, SavePdfWritesTheBytesAndReplacesAnEarlierFile) {
       << "only the PDF and the stand-in folder";
 }
 
+TEST_F(PdfFilesTest, SavePdfTakesAnyNameTheFileSystemTakes) {
+  for (const std::size_t length : {240u, 255u}) {
+    SCOPED_TRACE(length);
+    const fs::path folder = dir_.path() / ("long-" + std::to_string(length));
+    fs::create_directory(folder);
+    const fs::path target = folder / (std::string(length - 4, 'R') + ".pdf");
+
+    EXPECT_EQ(ok("save_pdf", {{"path", target.string()}, {"data", kPdfBytes}}), nullptr);
+
+    EXPECT_EQ(read_text(target), kPdfText);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "nothing left beside it";
+  }
+}
+
+TEST_F(PdfFilesTest, SavePdfThroughALinkWritesWhereTheLinkPoints) {
+  const fs::path receipts = dir_.path() / "Receipts";
+  fs::create_directory(receipts);
+  const struct {
+    const char* name;
+    fs::path link_target;  // as the link holds it
+    fs::path written;
+  } cases[] = {
+      {"relative link to a file", "kept.pdf", receipts / "kept.pdf"},
+      {"absolute link to a file", receipts / "abs.pdf", receipts / "abs.pdf"},
+      {"link to a file yet to be made", "new.pdf", receipts / "new.pdf"},
+      {"link to a link", "hop.pdf", receipts / "end.pdf"},
+  };
+  std::ofstream(receipts / "kept.pdf") << "old";
+  std::ofstream(receipts / "abs.pdf") << "old";
+  fs::create_symlink("end.pdf", receipts / "hop.pdf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path link = receipts / "link.pdf";
+    fs::remove(link);
+    fs::create_symlink(c.link_target, link);
+
+    EXPECT_EQ(ok("save_pdf", {{"path", link.string()}, {"data", kPdfBytes}}), nullptr);
+
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+    EXPECT_EQ(fs::read_symlink(link), c.link_target);
+    EXPECT_EQ(read_text(c.written), kPdfText);
+  }
+}
+
+TEST_F(PdfFilesTest, SavePdfOverAFileKeepsItsPermissions) {
+  const fs::path target = dir_.path() / "shared.pdf";
+  std::ofstream(target) << "old";
+  for (const auto mode : {fs::perms(0640), fs::perms(0604), fs::perms(0666)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(target, mode);
+    ok("save_pdf", {{"path", target.string()}, {"data", kPdfBytes}});
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+    EXPECT_EQ(read_text(target), kPdfText);
+  }
+}
+
 TEST_F(PdfFilesTest, SavePdfOfNoBytesWritesAnEmptyFile) {
   const fs::path target = dir_.path() / "empty.pdf";
   ok("save_pdf", {{"path", target.string()}, {"data", Json::array()}});
