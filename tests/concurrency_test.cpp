@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +124,88 @@ TEST(ConcurrencyTest, TwoInstancesOpeningANewFolderAtOnceFailAtMostBusy) {
     }
   }
   std::printf("first openings at once: %d creations, %d refused busy\n", attempts, refused);
+}
+
+// Backups taken while a second instance keeps creating receipts: each copy
+// must be one state the ledger really passed through, never pages of two.
+TEST(ConcurrencyTest, BackupsTakenWhileAnotherInstanceWritesEachHoldAStateThatExisted) {
+  TempDir dir(fast_temp_base());
+  const platform::FixedClock clock(local_time(2026, 12, 16));
+  const platform::App app(dir.path() / "com.nalvern.billing", clock);
+  const std::filesystem::path backups = dir.path() / "backups";
+  std::filesystem::create_directories(backups);
+  // Numbered receipts with long descriptions, so that a copy spans many pages
+  // and takes long enough for commits to land in the middle of it.
+  constexpr int kSeeded = 3000;
+  {
+    db::Connection conn = db::open_app_db(app);
+    conn.exec(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 3000) "
+        "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+        "amount, amount_in_words, payment_mode, date, created_at) "
+        "SELECT 'seed-' || i, printf('RCP-%04d', i), 'Seed ' || i, hex(randomblob(200)), 100, "
+        "'One Hundred Rupees Only', 'Cash', '2026-11-01', '2026-11-01T10:00:00+05:30' FROM k;");
+  }
+
+  constexpr int kWrites = 400;
+  InvokeProcess writer(dir.path());
+  int sent = 0;
+  int answered = 0;
+  int refused_writes = 0;
+  int backups_checked = 0;
+  int backups_mid_stream = 0;
+  int refused_backups = 0;
+  CallBody backup_args;
+  backup_args.object = {{"destDir", backups.string()}};
+  while (answered < kWrites) {
+    // A few requests ahead of the answers, so the writer never idles.
+    while (sent < kWrites && sent - answered < 8) {
+      const std::string name = sent % 3 ? "Rede Zir" : "Person " + std::to_string(sent);
+      writer.send("create_receipt", {{"input", receipt_input(name)}});
+      ++sent;
+    }
+    while (std::optional<Json> answer = writer.next_answer(std::chrono::milliseconds(0))) {
+      ++answered;
+      if (answer->contains("error")) {
+        ASSERT_EQ((*answer)["error"], "database is locked");
+        ++refused_writes;
+      }
+    }
+
+    const Reply reply = invoke_command(app, "backup_db", backup_args);
+    if (!reply.ok) {
+      ASSERT_EQ(reply.error, "database is locked");
+      ++refused_backups;
+      continue;
+    }
+    LedgerSnapshot snap;
+    try {
+      snap = read_ledger(reply.value.get<std::string>());
+    } catch (const std::exception& e) {
+      FAIL() << "backup " << backups_checked << " cannot be read: " << e.what();
+    }
+    ASSERT_EQ(snap.integrity, "ok") << "backup " << backups_checked;
+    ASSERT_EQ(receipt_number_problems(snap.receipts), "") << "backup " << backups_checked;
+    // A receipt and the person it links to are committed together.
+    for (const auto& [id, r] : snap.receipts) {
+      if (r["client_id"].is_string()) {
+        ASSERT_TRUE(snap.client_ids.contains(r["client_id"].get<std::string>()))
+            << "backup " << backups_checked << ": " << r["receipt_number"] << " lost its person";
+      }
+    }
+    ++backups_checked;
+    if (snap.receipts.size() > kSeeded && snap.receipts.size() < kSeeded + kWrites) {
+      ++backups_mid_stream;
+    }
+  }
+  writer.finish();
+  std::printf(
+      "backups beside a writer: %d checked, %d taken mid-stream, %d refused busy; %d of %d "
+      "writes refused busy\n",
+      backups_checked, backups_mid_stream, refused_backups, refused_writes, kWrites);
+  // The copies really ran beside the writes, and neither side was shut out.
+  EXPECT_GE(backups_mid_stream, 5);
+  EXPECT_LT(refused_writes, kWrites / 2);
 }
 
 }  // namespace

@@ -29,6 +29,18 @@ std::string read_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A backup holds every page of the ledger as it is; the engine's copy only
+// counts on in the header: the change counter, the schema cookie and the
+// version-valid-for number.
+bool same_database(std::string copy, std::string original) {
+  for (std::string* bytes : {&copy, &original}) {
+    for (const std::size_t counter : {24u, 40u, 92u}) {
+      if (bytes->size() >= counter + 4) bytes->replace(counter, 4, 4, '\0');
+    }
+  }
+  return copy == original;
+}
+
 std::set<std::string> file_names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -151,7 +163,7 @@ TEST_F(FullDiskTest, BackupThatRunsOutOfRoomAnywhereLeavesNoFileAndKeepsTheLastD
     const Reply reply = call("backup_db", {{"destDir", small_.string()}});
     if (reply.ok) {
       const fs::path backup = reply.value.get<std::string>();
-      EXPECT_TRUE(read_bytes(backup) == ledger_) << "the backup is not a whole copy";
+      EXPECT_TRUE(same_database(read_bytes(backup), ledger_)) << "the backup is not a whole copy";
       EXPECT_EQ(ok("get_setting", {{"key", "last_backup"}}), "2026-12-16");
       break;
     }

@@ -64,6 +64,38 @@ TEST_F(InvokeToolTest, OneShotErrorsGoToStandardErrorWithExitCodeOne) {
   EXPECT_EQ(unknown.err, "Command Get_Setting not found\n");
 }
 
+TEST_F(InvokeToolTest, OneShotInputTheReaderCannotTakeIsAnErrorAnswer) {
+  const struct {
+    const char* what;
+    std::string args;
+  } cases[] = {
+      {"number beyond a double", R"({"input":{"amount":1e309}})"},
+      {"not JSON", "{input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun r = run("create_receipt " + quote(c.args));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(InvokeToolTest, StdioAnswersAFailingLineAndGoesOnReading) {
+  const std::string lines = R"({"cmd":"create_receipt","args":{"input":{"amount":1e309}}})"
+                            "\n" +
+                            Json{{"cmd", "get_setting"}, {"args", {{"key", "k"}}}}.dump() + "\n";
+  const ToolRun r = run("--stdio", lines);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream out(r.out);
+  std::vector<Json> answers;
+  for (std::string line; std::getline(out, line);) answers.push_back(Json::parse(line));
+  ASSERT_EQ(answers.size(), 2u) << r.out;
+  EXPECT_TRUE(answers[0].contains("error")) << answers[0].dump();
+  EXPECT_EQ(answers[1], (Json{{"ok", nullptr}}));
+}
+
 TEST_F(InvokeToolTest, StdioAnswersEveryLineInOrder) {
   const std::string lines =
       Json{{"cmd", "set_setting"}, {"args", {{"key", "k"}, {"value", "v"}}}}.dump() + "\n" +

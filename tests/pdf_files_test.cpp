@@ -21,6 +21,12 @@ std::string read_text(const fs::path& path) {
 const Json kPdfBytes = Json::array({37, 80, 68, 70, 0, 10, 13, 255, 128, 39});
 const std::string kPdfText("%PDF\0\n\r\xff\x80'", 10);
 
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 // PATH narrowed to a folder of stand-in programs for the test's lifetime:
 // each stand-in records its arguments, one per line, and exits with the
 // status it was given.
@@ -33,10 +39,12 @@ class StandInPath {
   }
   ~StandInPath() { setenv("PATH", old_.c_str(), 1); }
 
-  void add(const std::string& program, int exit_code) {
+  // `complaint` is written to the standard error, as a failing tool does.
+  void add(const std::string& program, int exit_code, const std::string& complaint = "") {
     const fs::path script = folder_ / program;
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args_file(program).string()
-                          << "'\nexit " << exit_code << "\n";
+                          << "'\nprintf '%s' " << shell_quoted(complaint) << " >&2\nexit "
+                          << exit_code << "\n";
     fs::permissions(script, fs::perms::owner_all);
   }
   fs::path args_file(const std::string& program) const { return folder_ / (program + ".args"); }
@@ -65,6 +73,63 @@ TEST_F(PdfFilesTest, SavePdfWritesTheBytesAndReplacesAnEarlierFile) {
   EXPECT_EQ(read_text(target), kPdfText);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 2)
       << "only the PDF and the stand-in folder";
+}
+
+TEST_F(PdfFilesTest, SavePdfTakesAnyNameTheFileSystemTakes) {
+  for (const std::size_t length : {240u, 255u}) {
+    SCOPED_TRACE(length);
+    const fs::path folder = dir_.path() / ("long-" + std::to_string(length));
+    fs::create_directory(folder);
+    const fs::path target = folder / (std::string(length - 4, 'R') + ".pdf");
+
+    EXPECT_EQ(ok("save_pdf", {{"path", target.string()}, {"data", kPdfBytes}}), nullptr);
+
+    EXPECT_EQ(read_text(target), kPdfText);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "nothing left beside it";
+  }
+}
+
+TEST_F(PdfFilesTest, SavePdfThroughALinkWritesWhereTheLinkPoints) {
+  const fs::path receipts = dir_.path() / "Receipts";
+  fs::create_directory(receipts);
+  const struct {
+    const char* name;
+    fs::path link_target;  // as the link holds it
+    fs::path written;
+  } cases[] = {
+      {"relative link to a file", "kept.pdf", receipts / "kept.pdf"},
+      {"absolute link to a file", receipts / "abs.pdf", receipts / "abs.pdf"},
+      {"link to a file yet to be made", "new.pdf", receipts / "new.pdf"},
+      {"link to a link", "hop.pdf", receipts / "end.pdf"},
+  };
+  std::ofstream(receipts / "kept.pdf") << "old";
+  std::ofstream(receipts / "abs.pdf") << "old";
+  fs::create_symlink("end.pdf", receipts / "hop.pdf");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path link = receipts / "link.pdf";
+    fs::remove(link);
+    fs::create_symlink(c.link_target, link);
+
+    EXPECT_EQ(ok("save_pdf", {{"path", link.string()}, {"data", kPdfBytes}}), nullptr);
+
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced";
+    EXPECT_EQ(fs::read_symlink(link), c.link_target);
+    EXPECT_EQ(read_text(c.written), kPdfText);
+  }
+}
+
+TEST_F(PdfFilesTest, SavePdfOverAFileKeepsItsPermissions) {
+  const fs::path target = dir_.path() / "shared.pdf";
+  std::ofstream(target) << "old";
+  for (const auto mode : {fs::perms(0640), fs::perms(0604), fs::perms(0666)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(target, mode);
+    ok("save_pdf", {{"path", target.string()}, {"data", kPdfBytes}});
+    EXPECT_EQ(fs::status(target).permissions(), mode);
+    EXPECT_EQ(read_text(target), kPdfText);
+  }
 }
 
 TEST_F(PdfFilesTest, SavePdfOfNoBytesWritesAnEmptyFile) {
@@ -139,11 +204,54 @@ TEST_F(PdfFilesTest, PrintWithoutSpoolerOrOpenerAnswersTheOpenersTextAndKeepsThe
   EXPECT_EQ(read_text(print_file()), kPdfText);
 }
 
-TEST_F(PdfFilesTest, PrintWhoseOpenerFailsAnswersTheOpenersText) {
-  path_.add("lp", 2);
+TEST_F(PdfFilesTest, PrintWhoseOpenersFailAnswersTheOpenersOwnText) {
+  const std::string gio_says =
+      "gio: file://" + print_file().string() +
+      ": Failed to find default application for content type \u2018application/pdf\u2019";
+  const std::string xdg_says =
+      "xdg-open: no method available for opening '" + print_file().string() + "'";
+  const struct {
+    const char* name;
+    int gio_exit;  // -1: not installed
+    std::string gio_complaint;
+    int xdg_exit;  // -1: not installed
+    std::string xdg_complaint;
+    std::string answer;
+  } cases[] = {
+      {"gio alone, no application for PDF files", 2, gio_says + "\n", -1, "", gio_says},
+      {"both fail, the last one tried speaks", 2, gio_says + "\n", 3, xdg_says + "\n", xdg_says},
+      {"xdg-open fails without a word", 2, gio_says, 4, "", gio_says},
+      {"gio not installed", -1, "", 3, "  " + xdg_says + "\n\n", xdg_says},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "bin");
+    StandInPath path(dir_.path() / "bin");
+    path.add("lp", 1);
+    if (c.gio_exit >= 0) path.add("gio", c.gio_exit, c.gio_complaint);
+    if (c.xdg_exit >= 0) path.add("xdg-open", c.xdg_exit, c.xdg_complaint);
+
+    EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}}), c.answer);
+    if (c.xdg_exit >= 0) {
+      EXPECT_EQ(path.args_of("xdg-open"), print_file().string() + "\n");
+    }
+    EXPECT_EQ(read_text(print_file()), kPdfText);
+  }
+}
+
+TEST_F(PdfFilesTest, PrintTriesXdgOpenWhenGioCannotOpenTheFile) {
+  path_.add("lp", 1);
+  path_.add("gio", 2, "gio: Failed to find default application for content type 'application/pdf'");
+  path_.add("xdg-open", 0);
+  EXPECT_EQ(ok("print_pdf", {{"data", kPdfBytes}}), "opened");
+  EXPECT_EQ(path_.args_of("xdg-open"), print_file().string() + "\n");
+}
+
+TEST_F(PdfFilesTest, PrintWhoseOpenerFailsSilentlySaysWhichOpenerFailed) {
+  path_.add("lp", 1);
   path_.add("gio", 1);
   EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}}),
-            "Could not open " + print_file().string() + ": no application could open it");
+            "Could not open " + print_file().string() + ": gio ended with exit code 1");
 }
 
 TEST_F(PdfFilesTest, PrintPassesAPathWithQuotesAndDollarsAsOneArgument) {

@@ -104,6 +104,9 @@ TEST_F(ReceiptCreateTest, ChecksRunInOrderAndTheFirstFailureIsTheAnswer) {
        "Invalid payment mode"},
       {"no leap day", [](Json& i) { i["date"] = "2025-02-29"; }, "Invalid date"},
       {"text after the day", [](Json& i) { i["date"] = "2026-12-01T00:00"; }, "Invalid date"},
+      {"month without its zero", [](Json& i) { i["date"] = "2026-1-05"; }, "Invalid date"},
+      {"day without its zero", [](Json& i) { i["date"] = "2026-01-5"; }, "Invalid date"},
+      {"five-digit year", [](Json& i) { i["date"] = "12026-01-05"; }, "Invalid date"},
   };
   for (const auto& c : cases) {
     Json input = receipt_input();

@@ -43,10 +43,12 @@ TEST(RoundToPaise, RoundsHalvesAwayFromZeroInDoublePrecision) {
 TEST(ParseDate, AcceptsRealCalendarDatesOnly) {
   EXPECT_TRUE(platform::parse_date("2024-02-29"));
   EXPECT_TRUE(platform::parse_date("2026-12-31"));
-  EXPECT_TRUE(platform::parse_date("2025-4-1"));  // tolerated; compared as text elsewhere
+  EXPECT_TRUE(platform::parse_date("0001-01-01"));
+  // Only the zero-padded form: stored dates are compared as text.
   for (const char* bad :
        {"2025-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "2026-12-01x", "2026-12-01 ",
-        " 2026-12-01", "2026/12/01", "", "12-2026", "2026-12", "1900-02-29"}) {
+        " 2026-12-01", "2026/12/01", "", "12-2026", "2026-12", "1900-02-29", "2026-1-05",
+        "2026-01-5", "2025-4-1", "226-01-05", "02026-01-05", "+2026-01-05", "2026-+1-05"}) {
     EXPECT_FALSE(platform::parse_date(bad)) << bad;
   }
 }

@@ -12,11 +12,12 @@
 
 namespace {
 
-quorvi::Reply run_line(const quorvi::platform::App& app, const std::string& line) {
+quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& line) {
   quorvi::Json request;
   try {
     request = quorvi::Json::parse(line);
-  } catch (const quorvi::Json::parse_error& e) {
+  } catch (const quorvi::Json::exception& e) {
+    // Any reading failure, a number out of range (1e309) as well as bad syntax.
     return {false, nullptr, std::string("request is not JSON: ") + e.what()};
   }
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
@@ -27,11 +28,24 @@ quorvi::Reply run_line(const quorvi::platform::App& app, const std::string& line
   return quorvi::invoke_command(app, request["cmd"].get<std::string>(), body);
 }
 
+// Whatever fails on the way, the caller gets an answer: a process that ends
+// with an abort would take every later request of the session with it.
+template <typename Run>
+quorvi::Reply answer_of(Run&& run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    return {false, nullptr, e.what()};
+  } catch (...) {
+    return {false, nullptr, "unknown failure"};
+  }
+}
+
 int run_stdio(const quorvi::platform::App& app) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
-    const quorvi::Reply reply = run_line(app, line);
+    const quorvi::Reply reply = answer_of([&] { return run_request(app, line); });
     quorvi::Json out = quorvi::Json::object();
     if (reply.ok) {
       out["ok"] = reply.value;
@@ -53,16 +67,17 @@ int main(int argc, char** argv) {
     std::cerr << "usage: quorvi-invoke NAME ['JSON-ARGS'] | quorvi-invoke --stdio\n";
     return 2;
   }
-  quorvi::CallBody body;
-  if (argc == 3) {
-    try {
-      body.object = quorvi::Json::parse(argv[2]);
-    } catch (const quorvi::Json::parse_error& e) {
-      std::cerr << "arguments are not JSON: " << e.what() << '\n';
-      return 2;
+  const quorvi::Reply reply = answer_of([&]() -> quorvi::Reply {
+    quorvi::CallBody body;
+    if (argc == 3) {
+      try {
+        body.object = quorvi::Json::parse(argv[2]);
+      } catch (const quorvi::Json::exception& e) {
+        return {false, nullptr, std::string("arguments are not JSON: ") + e.what()};
+      }
     }
-  }
-  const quorvi::Reply reply = quorvi::invoke_command(app, argv[1], body);
+    return quorvi::invoke_command(app, argv[1], body);
+  });
   if (!reply.ok) {
     std::cerr << reply.error << '\n';
     return 1;

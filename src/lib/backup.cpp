@@ -1,10 +1,12 @@
 #include "lib/backup.h"
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "db/database.h"
 #include "db/settings.h"
@@ -66,6 +68,49 @@ void remove_journals(const std::filesystem::path& db) {
   for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink(sidecar(db, suffix).c_str());
 }
 
+// The text of a failed copy: the file system's words where the engine was
+// stopped by the file system, else the engine's.
+std::string copy_failure_text(int rc, sqlite3* source, sqlite3* copy) {
+  if ((rc & 0xff) == SQLITE_FULL) return platform::os_error_text(ENOSPC);
+  if ((rc & 0xff) == SQLITE_IOERR || (rc & 0xff) == SQLITE_CANTOPEN) {
+    for (sqlite3* db : {copy, source}) {
+      if (const int error_number = sqlite3_system_errno(db); error_number != 0) {
+        return platform::os_error_text(error_number);
+      }
+    }
+  }
+  return sqlite3_errstr(rc);
+}
+
+// Copies the live database into the (empty) file at `copy_path` with the
+// engine's online backup, in one step: the whole copy is read under one read
+// lock, so another instance's commit waits for it instead of tearing it. The
+// first read also rolls back a journal left by a crash, and commits still in
+// a write-ahead log are read from there.
+void copy_live_database(const std::filesystem::path& db, const std::filesystem::path& copy_path) {
+  db::Connection source = db::Connection::open(db.string());
+  sqlite3* raw = nullptr;
+  // No URI names and no creation: the copy is the temporary file made for it.
+  if (sqlite3_open_v2(copy_path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    std::string text = raw ? sqlite3_errmsg(raw) : "out of memory";
+    sqlite3_close_v2(raw);
+    throw Error(text);
+  }
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> copy(raw, sqlite3_close_v2);
+  // Nobody else sees the copy before it is complete and flushed under its
+  // name, so it needs no journal of its own.
+  if (sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
+                   nullptr, nullptr) != SQLITE_OK) {
+    throw Error(sqlite3_errmsg(copy.get()));
+  }
+  sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.handle(), "main");
+  if (backup == nullptr) throw Error(sqlite3_errmsg(copy.get()));
+  const int rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) throw Error(copy_failure_text(rc, source.handle(), copy.get()));
+}
+
 std::int64_t count_receipts(db::Connection& conn) {
   try {
     db::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
@@ -82,15 +127,14 @@ std::int64_t count_receipts(db::Connection& conn) {
 std::filesystem::path backup_database(const platform::App& app, const std::string& dest_dir) {
   const std::filesystem::path db = db::db_path(app);
   if (!platform::file_exists(db)) throw Error("No data to back up yet");
-  settle(db);
 
   const std::filesystem::path folder = dest_dir.empty() ? "." : std::filesystem::path(dest_dir);
   const std::string name = backup_file_name(platform::file_stamp(app.clock().now()));
   const std::filesystem::path target = std::filesystem::path(dest_dir) / name;
   {
-    platform::InputFile source(db);
     platform::PendingFile copy(folder, "." + name + ".");
-    copy.copy_from(source);
+    copy.finish();
+    copy_live_database(db, copy.path());
     copy.commit_as(target);
   }
 

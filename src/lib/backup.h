@@ -9,10 +9,11 @@
 namespace quorvi {
 
 // Copies "receipts.db" to dest_dir / "receipts-backup-" + stamp + ".db" and
-// records today under "last_backup". The database is opened and closed once
-// first, so a journal left beside it by a crash is rolled back before the
-// bytes are copied; the copy takes its name only once it is complete and on
-// disk, and replaces an earlier backup of the same second. Gives the backup's
+// records today under "last_backup". The copy is the engine's online backup
+// of the last committed state, taken under a read lock, so neither a journal
+// left by a crash nor another instance writing at the same time can tear it;
+// it takes its name only once it is complete and on disk, and replaces an
+// earlier backup of the same second. Gives the backup's
 // full path. Throws quorvi::Error: "No data to back up yet" when there is no
 // database file, else the text of the failing file or database operation.
 std::filesystem::path backup_database(const platform::App& app, const std::string& dest_dir);

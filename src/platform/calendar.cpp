@@ -33,11 +33,11 @@ bool read_number(std::string_view text, std::size_t& pos, std::size_t min, std::
 std::optional<Date> parse_date(std::string_view text) {
   std::size_t pos = 0;
   long year = 0, month = 0, day = 0;
-  if (!read_number(text, pos, 1, 6, year)) return std::nullopt;
+  if (!read_number(text, pos, 4, 4, year)) return std::nullopt;
   if (pos >= text.size() || text[pos++] != '-') return std::nullopt;
-  if (!read_number(text, pos, 1, 2, month)) return std::nullopt;
+  if (!read_number(text, pos, 2, 2, month)) return std::nullopt;
   if (pos >= text.size() || text[pos++] != '-') return std::nullopt;
-  if (!read_number(text, pos, 1, 2, day)) return std::nullopt;
+  if (!read_number(text, pos, 2, 2, day)) return std::nullopt;
   if (pos != text.size()) return std::nullopt;
   if (month < 1 || month > 12) return std::nullopt;
   if (day < 1 || day > days_in_month(static_cast<int>(year), static_cast<int>(month))) {

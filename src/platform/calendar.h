@@ -19,8 +19,9 @@ struct Date {
 bool is_leap_year(int year);
 int days_in_month(int year, int month);
 
-// Parses "%Y-%m-%d" completely: a year of one or more digits, a month and a
-// day of one or two digits, nothing after the day, and a real calendar date.
+// Parses "%Y-%m-%d" completely and only zero-padded: four digits of year,
+// two of month and two of day, nothing after the day, and a real calendar
+// date. Stored dates are compared as text, so no other form may get in.
 std::optional<Date> parse_date(std::string_view text);
 // "%Y-%m-%d", zero-padded.
 std::string format_date(const Date& d);

@@ -150,11 +150,37 @@ void PendingFile::commit_as(const std::filesystem::path& target) {
   sync_folder(target.parent_path());
 }
 
+void PendingFile::set_mode(unsigned mode) {
+  if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail_errno(errno);
+}
+
+std::filesystem::path final_link_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  // The system's own limit on links followed in one lookup.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(at, ec);
+    if (ec) throw Error(ec.message());
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  fail_errno(ELOOP);
+}
+
 void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  PendingFile file(folder, "." + path.filename().string() + ".");
+  // A link stays a link: the new content goes where it points, as a direct
+  // write would put it.
+  const std::filesystem::path target = final_link_target(path);
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  // A short name of its own, so that it fits beside a target of any length.
+  PendingFile file(folder, ".quorvi-");
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    file.set_mode(existing.st_mode & 07777);
+  }
   file.write(bytes);
-  file.commit_as(path);
+  file.commit_as(target);
 }
 
 void sync_folder(const std::filesystem::path& folder) {

@@ -57,6 +57,8 @@ class PendingFile {
 
   const std::filesystem::path& path() const { return path_; }
 
+  // Gives the file these permission bits instead of those of a new file.
+  void set_mode(unsigned mode);
   void write(std::span<const std::uint8_t> bytes);
   // Appends everything that is left to read of `source`.
   void copy_from(InputFile& source);
@@ -74,9 +76,15 @@ class PendingFile {
   bool committed_ = false;
 };
 
+// The path a symbolic link finally points to (the path itself when it is no
+// link), followed as far as the links exist. Throws quorvi::Error with the
+// file system's text.
+std::filesystem::path final_link_target(const std::filesystem::path& path);
+
 // Writes the whole of `bytes` to `path`, replacing a file of that name only
-// once the new content is complete (a PendingFile in the same folder). The
-// folder must exist.
+// once the new content is complete (a PendingFile in the same folder), with
+// the permissions of the file it replaces. A symbolic link at `path` is kept
+// and the file it points to is written. The folder must exist.
 void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Flushes a folder's entries (a rename or an unlink inside it) to the disk.

@@ -5,10 +5,11 @@
 namespace quorvi::platform {
 
 // Opens a file with the desktop's default application for its type, naming
-// no application: `gio open` where GLib's tool is installed (it hands the file
-// to the application and returns at once), else `xdg-open`. Both are started
-// with an argument vector. Throws quorvi::Error with the opener's text when
-// neither can be started or the one started reports a failure.
+// no application: `gio open` (it hands the file to the application and
+// returns at once), and when that is missing or fails, `xdg-open`. Both are
+// started with an argument vector. Throws quorvi::Error when neither opened
+// the file: the text the last failing opener wrote to its standard error
+// (an earlier one's when it said nothing), else which opener failed how.
 void open_with_default_app(const std::filesystem::path& file);
 
 }  // namespace quorvi::platform

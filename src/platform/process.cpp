@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +34,25 @@ class SpawnSetup {
   posix_spawnattr_t attributes;
 };
 
-}  // namespace
+// A descriptor closed when dropped.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
 
-int run_process(const std::string& program, const std::vector<std::string>& args) {
+ private:
+  int fd_;
+};
+
+// Starts the program with `error_fd` (or the null device when negative) as
+// its standard error and waits for it.
+int run_with_error_output(const std::string& program, const std::vector<std::string>& args,
+                          int error_fd) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -45,7 +62,10 @@ int run_process(const std::string& program, const std::vector<std::string>& args
   SpawnSetup setup;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
-    int rc = posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", flags, 0);
+    const int rc =
+        fd == STDERR_FILENO && error_fd >= 0
+            ? posix_spawn_file_actions_adddup2(&setup.actions, error_fd, fd)
+            : posix_spawn_file_actions_addopen(&setup.actions, fd, "/dev/null", flags, 0);
     if (rc != 0) throw Error(os_error_text(rc));
   }
   // The child starts with the default signal dispositions, whatever the
@@ -72,6 +92,26 @@ int run_process(const std::string& program, const std::vector<std::string>& args
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 128;
+}
+
+}  // namespace
+
+int run_process(const std::string& program, const std::vector<std::string>& args) {
+  return run_with_error_output(program, args, -1);
+}
+
+ProcessEnd run_process_keeping_errors(const std::string& program,
+                                      const std::vector<std::string>& args) {
+  // A file in memory rather than a pipe: a viewer the program started keeps
+  // the descriptor open, and reading a pipe would wait for the viewer to end.
+  const Descriptor errors(::memfd_create("process-errors", MFD_CLOEXEC));
+  if (errors.get() < 0) throw Error(os_error_text(errno));
+  ProcessEnd end;
+  end.exit_code = run_with_error_output(program, args, errors.get());
+  char buffer[4096];
+  const ssize_t n = ::pread(errors.get(), buffer, sizeof buffer, 0);
+  if (n > 0) end.error_output.assign(buffer, static_cast<std::size_t>(n));
+  return end;
 }
 
 }  // namespace quorvi::platform

@@ -14,4 +14,17 @@ namespace quorvi::platform {
 // when the program cannot be started (for example when it is not installed).
 int run_process(const std::string& program, const std::vector<std::string>& args);
 
+// How a program started by run_process_keeping_errors ended.
+struct ProcessEnd {
+  int exit_code = 0;
+  // What it wrote to its standard error (up to 4 KiB), as it wrote it.
+  std::string error_output;
+};
+
+// As run_process, but keeps the program's standard error, whose text tells
+// why it failed. What a program it started in turn writes after it ended is
+// not waited for (an opener hands the file to a viewer and returns).
+ProcessEnd run_process_keeping_errors(const std::string& program,
+                                      const std::vector<std::string>& args);
+
 }  // namespace quorvi::platform

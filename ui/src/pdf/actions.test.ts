@@ -98,6 +98,18 @@ describe('saveReceiptPdf', () => {
     expect(bridge.calls.at(-1)).toEqual({ name: 'plugin:opener|open_path', args: { path: '/home/k/RCP-0007 Kavya Menon.pdf' } });
   });
 
+  it.each<[string, string, string]>([
+    ['a slash, the form\'s own example', 'Ramesh Iyer / KVB', 'RCP-0007 Ramesh Iyer - KVB.pdf'],
+    ['a backslash', 'Iyer\\Sons', 'RCP-0007 Iyer-Sons.pdf'],
+    ['the characters a Windows name cannot hold', 'A:B*C?"D"<E>|F', 'RCP-0007 A-B-C--D--E--F.pdf'],
+    ['a control character', 'Tab\tName', 'RCP-0007 Tab-Name.pdf'],
+    ['dots, commas, brackets and letters of any script', 'S. K. & Co. (Pvt), श्री', 'RCP-0007 S. K. & Co. (Pvt), श्री.pdf'],
+  ])('offers one whole file name for a client name with %s', async (_label, clientName, offered) => {
+    const bridge = backEnd({ 'plugin:dialog|save': () => null });
+    await saveReceiptPdf({ ...receipt, client_name: clientName });
+    expect(bridge.calls[0]?.args).toEqual({ options: { defaultPath: offered, filters: [{ name: 'PDF', extensions: ['pdf'] }] } });
+  });
+
   it('does nothing further when the dialog is cancelled', async () => {
     const bridge = backEnd({ 'plugin:dialog|save': () => null });
     expect(await saveReceiptPdf(receipt)).toBeNull();

@@ -5,11 +5,21 @@ import type { ReceiptTemplate } from '../stores';
 import { gatherReceiptContext } from './context';
 import { renderReceiptPdf } from './render';
 
+// The dialog reads its default as a path, so a separator in the client's name
+// would turn the front of it into a folder; the other characters are those a
+// Windows file name cannot hold, and control characters.
+// eslint-disable-next-line no-control-regex
+const notInFileNames = /[/\\:*?"<>|\u0000-\u001f]/g;
+
+function offeredFileName(receipt: Receipt): string {
+  return `${receipt.receipt_number} ${receipt.client_name}.pdf`.replace(notInFileNames, '-');
+}
+
 /** "Saved to " + the path, or null when the user cancelled the dialog
  *  (then nothing is rendered or written). */
 export async function saveReceiptPdf(receipt: Receipt, template?: ReceiptTemplate): Promise<string | null> {
   const path = await saveDialog({
-    defaultPath: `${receipt.receipt_number} ${receipt.client_name}.pdf`,
+    defaultPath: offeredFileName(receipt),
     filters: [{ name: 'PDF', extensions: ['pdf'] }],
   });
   if (path === null) return null;
