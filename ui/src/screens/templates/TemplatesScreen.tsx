@@ -2,7 +2,7 @@
 // copy, and a live preview of the document as edited. Every change to the
 // list is stored at once; the edited template only by "Save template".
 import { useEffect, useRef, useState } from 'react';
-import { askDialog, listReceipts, type Receipt } from '../../commands';
+import { askDialog, errorText, listReceipts, type Receipt } from '../../commands';
 import { Button, Card, cx, Field, Input, PlusIcon, SectionTitle, StarIcon, Toggle, TrashIcon } from '../../kit';
 import { renderReceiptPreviewUrl } from '../../pdf';
 import {
@@ -14,7 +14,6 @@ import {
   type BusinessProfile,
   type ReceiptTemplate,
 } from '../../stores';
-import { errorText } from '../receipts/errorText';
 import { previewFrameSource } from '../receipts/ReceiptDetail';
 import {
   accentSwatches,

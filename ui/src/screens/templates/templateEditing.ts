@@ -2,8 +2,8 @@
 // "What prints" switches in their display order, the accent swatches, and
 // the list changes made by copying and deleting a template.
 import type { Receipt } from '../../commands';
-import { itrServiceLabel, todayIso } from '../../format';
-import { accentPresets, type AccentPreset, type ReceiptTemplate } from '../../stores';
+import { todayIso } from '../../format';
+import { accentPresets, itrServiceLabel, type AccentPreset, type ReceiptTemplate } from '../../stores';
 
 /** Previewed until a receipt of the user's own is on record. Fixed when the
  *  page's script loads, so its date is the day the page was opened. */
