@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { inspectPdf, inspectPdfFile } from '../support/pdf';
+import { pngPixel } from '../support/png';
 import { screenshotDir, Session, sharePageSession } from './harness';
 import { fresh, nav, ok, previewBytes, row, seed, showList } from './receiptsSupport';
 
@@ -276,38 +277,40 @@ describe('the template list', () => {
 });
 
 describe('the preview while typing', () => {
-  /** Types `text` into the footer line from inside the page, one character
-   *  every `gap` ms, and notes when the last key went in, when the frame got
-   *  a new address and when that address had loaded, and every address shown. */
+  /** Types `text` into the document label from inside the page, one
+   *  character every `gap` ms, and notes (as epoch ms) when the last key
+   *  went in, when the frame got a new address and when that address had
+   *  loaded, and how many addresses came. */
   const typeAndTime = (page: Page, text: string, gap: number) =>
     page.evaluate(
       async ({ text, gap }) => {
-        const input = document.querySelector<HTMLInputElement>('input[placeholder="Thank you for your business."]');
+        const input = document.querySelector<HTMLInputElement>('input[placeholder="RECEIPT"]');
         const iframe = document.querySelector<HTMLIFrameElement>('iframe[title="Template preview"]');
-        if (!input || !iframe) throw new Error('no footer field or preview');
+        if (!input || !iframe) throw new Error('no document label field or preview');
+        const now = () => performance.timeOrigin + performance.now();
         const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
-        const addresses: string[] = [];
+        let renders = 0;
         let lastKey = 0;
         let observer: MutationObserver | undefined;
         const shown = new Promise<{ address: number; loaded: number }>((done) => {
           observer = new MutationObserver(() => {
-            const address = performance.now();
-            addresses.push(iframe.src);
-            if (addresses.length === 1) iframe.addEventListener('load', () => done({ address, loaded: performance.now() }), { once: true });
+            const address = now();
+            renders += 1;
+            if (renders === 1) iframe.addEventListener('load', () => done({ address, loaded: now() }), { once: true });
           });
           observer.observe(iframe, { attributes: true, attributeFilter: ['src'] });
         });
         for (let i = 1; i <= text.length; i += 1) {
           setValue?.call(input, input.value + text[i - 1]);
           input.dispatchEvent(new Event('input', { bubbles: true }));
-          lastKey = performance.now();
+          lastKey = now();
           if (i < text.length) await new Promise((done) => setTimeout(done, gap));
         }
         const times = await shown;
-        // Anything still to come would be a render per keystroke.
-        await new Promise((done) => setTimeout(done, 700));
+        // Long enough for the viewer to paint, and for a render per keystroke to show up.
+        await new Promise((done) => setTimeout(done, 2500));
         observer?.disconnect();
-        return { toAddress: times.address - lastKey, toLoaded: times.loaded - lastKey, renders: addresses.length, finalSrc: iframe.src };
+        return { lastKey, address: times.address, loaded: times.loaded, renders };
       },
       { text, gap },
     );
@@ -316,22 +319,50 @@ describe('the preview while typing', () => {
     const page = await fresh(session);
     await showTemplates(page);
     await page.evaluate(() => document.fonts.ready);
+    // The painted frames, to see when the viewer shows the new page: a point
+    // in the page's white left margin turns dark while the frame loads the
+    // new address, and white again once the viewer has drawn the new page.
+    const box = await frame(page).boundingBox();
+    if (!box) throw new Error('no preview frame');
+    const margin = { x: Math.round(box.x + box.width * 0.05), y: Math.round(box.y + box.height * 0.5) };
+    const cdp = await session.context.newCDPSession(page);
+    const frames: Array<{ at: number; white: boolean }> = [];
+    cdp.on('Page.screencastFrame', (shot) => {
+      const [r, g, b] = pngPixel(Buffer.from(shot.data, 'base64'), margin.x, margin.y);
+      frames.push({ at: (shot.metadata.timestamp ?? 0) * 1000, white: r > 240 && g > 240 && b > 240 });
+      void cdp.send('Page.screencastFrameAck', { sessionId: shot.sessionId }).catch(() => undefined);
+    });
     const runs = [];
     for (let i = 0; i < 6; i += 1) {
+      frames.length = 0;
+      await cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 });
       const run = await typeAndTime(page, ` x${i}`, 60);
+      await cdp.send('Page.stopScreencast');
       expect(run.renders).toBe(1);
-      expect(run.toAddress).toBeGreaterThanOrEqual(300);
-      runs.push(run);
+      expect(run.address - run.lastKey).toBeGreaterThanOrEqual(300);
+      const after = frames.filter((f) => f.at > run.address).sort((a, b) => a.at - b.at);
+      const gone = after.findIndex((f) => !f.white);
+      const shownAt = after.slice(gone).find((f) => f.white)?.at;
+      expect(gone).toBeGreaterThanOrEqual(0);
+      expect(shownAt).toBeDefined();
+      runs.push({
+        toAddressMs: Math.round(run.address - run.lastKey),
+        toLoadedMs: Math.round(run.loaded - run.lastKey),
+        toShownMs: Math.round((shownAt ?? 0) - run.lastKey),
+      });
     }
-    expect(await previewText(page)).toContain('x5');
-    // The first run still fetches the bold fonts of a first edit; the rest
-    // show the steady cost.
+    await cdp.detach();
+    expect(await field(page, 'Document label').inputValue()).toBe('RECEIPT X0 X1 X2 X3 X4 X5');
+    expect(await previewText(page)).toContain('RECEIPTX0X1X2X3X4X5');
+    // The first run may still fetch a font the earlier pages did not need;
+    // the rest show the steady cost.
     const steady = runs.slice(1);
     const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const report = {
-      runs: runs.map((r) => ({ toAddressMs: Math.round(r.toAddress), toLoadedMs: Math.round(r.toLoaded) })),
-      medianToAddressMs: Math.round(median(steady.map((r) => r.toAddress))),
-      medianToLoadedMs: Math.round(median(steady.map((r) => r.toLoaded))),
+      runs,
+      medianToAddressMs: median(steady.map((r) => r.toAddressMs)),
+      medianToLoadedMs: median(steady.map((r) => r.toLoadedMs)),
+      medianToShownMs: median(steady.map((r) => r.toShownMs)),
     };
     mkdirSync(screenshotDir, { recursive: true });
     writeFileSync(join(screenshotDir, 'templates-preview-timings.json'), `${JSON.stringify(report, null, 2)}\n`);
