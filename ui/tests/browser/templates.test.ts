@@ -140,6 +140,10 @@ describe('what the editor does to the document', () => {
     expect(emptied).not.toContain('FEESLIP');
     expect(emptied).toContain('you@example.comRECEIPTRECEIPTNO.');
 
+    // A nameless template would be dropped by the next load, so it cannot be saved.
+    await field(page, 'Name').fill('');
+    expect(await button(page, 'Save template').isDisabled()).toBe(true);
+    await field(page, 'Name').fill('Classic');
     await button(page, 'Save template').click();
     await expect.poll(() => status(page).innerText()).toBe('Saved.');
     expect(await button(page, 'Save template').isDisabled()).toBe(true);

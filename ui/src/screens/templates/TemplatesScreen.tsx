@@ -280,7 +280,8 @@ export function TemplatesScreen() {
               <span className="text-xs text-paper-faint" data-testid="template-status">
                 {statusText}
               </span>
-              <Button disabled={!dirty} onClick={() => save().catch(logFailure)}>
+              {/* The store drops nameless templates when it next loads the list. */}
+              <Button disabled={!dirty || edited.name === ''} onClick={() => save().catch(logFailure)}>
                 Save template
               </Button>
             </div>
