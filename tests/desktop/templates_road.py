@@ -143,7 +143,7 @@ def main():
 
         road.click(button("New template"))
         road.wait("the copy is listed and edited", lambda: entries(road), ["Classic *", "Classic copy"])
-        road.expect("the copy's name", road.session.execute(
+        road.wait("the copy's name", lambda: road.session.execute(
             "return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value;", NAME),
             "Classic copy")
         time.sleep(2)  # fonts fetched and the first pages drawn
