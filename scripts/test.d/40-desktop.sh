@@ -81,6 +81,13 @@ if ! DISPLAY="$display" python3 "$top/tests/desktop/receipts_road.py" --driver "
   exit 1
 fi
 
+if ! DISPLAY="$display" python3 "$top/tests/desktop/templates_road.py" --driver "http://127.0.0.1:$port" \
+    --binary "$binary" --data-home "$work/data" --spooler-log "$work/spooler.log" \
+    --artifacts "$artifacts"; then
+  echo "--- driver log"; tail -n 40 "$work/driver.log"
+  exit 1
+fi
+
 # The installed layout: the program, its desktop entry and its icons.
 cmake --install "$top/build" --prefix "$work/prefix" >/dev/null
 for f in bin/quorvi share/applications/com.nalvern.billing.desktop \

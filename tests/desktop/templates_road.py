@@ -1,0 +1,218 @@
+#!/usr/bin/env python3
+"""Desktop test of the templates screen in the real window (under Xvfb),
+driven through WebKitWebDriver: copy the template, type into it while timing
+the preview from the last key press to the new page, save it, make it the one
+used for printing, print a receipt from its detail through the stand-in
+spooler and find the template's label in the printed PDF, then delete the
+template after a Yes in the native question. Run by
+scripts/test.d/40-desktop.sh after the receipts road, whose receipts it
+previews and prints."""
+import argparse
+import json
+import pathlib
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+from receipts_road import Road, button, native_window, press
+from screen import Screen
+from webdriver import Session
+
+PREVIEW = "//iframe[@title='Template preview']"
+STATUS = "//*[@data-testid='template-status']"
+NAME = "//label[.//span[normalize-space()='Name']]//input"
+DOC_LABEL = "//input[@placeholder='RECEIPT']"
+FOOTER = "//input[@placeholder='Thank you for your business.']"
+
+
+def entries(road):
+    return road.session.execute(
+        "return [...document.querySelectorAll('[data-testid=\"template-list\"] button')]"
+        ".map((b) => b.textContent + (b.querySelector('[title=\"Default for printing\"]') ? ' *' : ''));")
+
+
+# Notes, in the page, when the last key went down and when the preview frame
+# got a new address (both as epoch ms), and how many addresses came.
+WATCH = """
+const frame = document.querySelector('iframe[title="Template preview"]');
+const watch = { lastKey: 0, address: 0, renders: 0 };
+window.__previewWatch = watch;
+const onKey = () => { watch.lastKey = performance.timeOrigin + performance.now(); };
+document.addEventListener('keydown', onKey, true);
+const observer = new MutationObserver(() => {
+  watch.renders += 1;
+  if (watch.renders === 1) watch.address = performance.timeOrigin + performance.now();
+});
+observer.observe(frame, { attributes: true, attributeFilter: ['src'] });
+watch.stop = () => { document.removeEventListener('keydown', onKey, true); observer.disconnect(); };
+"""
+
+MARKER = (255, 0, 254)
+
+
+def preview_region(road):
+    """The preview frame's rectangle on the screen: the page paints a marker
+    at its own top left corner for as long as it takes to find it."""
+    road.session.execute(
+        "const m = document.createElement('div'); m.id = 'screen-marker';"
+        " m.style.cssText = 'position:fixed;left:0;top:0;width:16px;height:16px;z-index:2147483647;"
+        "background:rgb(%d,%d,%d)'; document.body.append(m);" % MARKER)
+    screen = Screen()
+    try:
+        deadline = time.time() + 5
+        origin = None
+        while origin is None and time.time() < deadline:
+            time.sleep(0.2)
+            origin = screen.find(MARKER, 1600, 1000)
+    finally:
+        screen.close()
+    road.session.execute("document.getElementById('screen-marker').remove();")
+    if origin is None:
+        return None
+    rect = road.session.execute(
+        "const r = document.querySelector('iframe[title=\"Template preview\"]').getBoundingClientRect();"
+        " return [r.left, r.top, r.width, r.height];")
+    # The page itself: without the viewer's tool bar at the top, and without
+    # its scroll bar at the right, which fades in and out on its own.
+    return (origin[0] + int(rect[0]) + 2, origin[1] + int(rect[1]) + 40, int(rect[2]) - 30, int(rect[3]) - 44)
+
+
+def timed_keys(road, region, xpath, text, settle=4):
+    """Types text into the field as key presses, watching the preview on the
+    screen, and gives in ms after the last key: when the frame got its new
+    address, when the old page left the screen, and when the screen first
+    showed the picture it settled on (the viewer's spinner gone)."""
+    road.session.execute(WATCH)
+    seen = []
+    stop = threading.Event()
+
+    def watch_screen():
+        screen = Screen()
+        try:
+            while not stop.is_set():
+                seen.append((time.time() * 1000, screen.digest(region)))
+                time.sleep(0.004)
+        finally:
+            screen.close()
+
+    watcher = threading.Thread(target=watch_screen)
+    watcher.start()
+    while not seen:
+        time.sleep(0.01)
+    before = seen[0][1]
+    element = road.find(xpath)
+    road.session.command("POST", f"/element/{element}/value", {"text": text})
+    time.sleep(settle)
+    stop.set()
+    watcher.join()
+    watch = road.session.execute("const w = window.__previewWatch; w.stop(); return w;")
+    key = watch["lastKey"]
+    final = seen[-1][1]
+    gone = next((at for at, digest in seen if at > key and digest != before), None)
+    shown = next((at for at, digest in seen if at > key and digest == final), None)
+    if not watch["address"] or gone is None or shown is None or final == before:
+        return None
+    return {"toAddressMs": round(watch["address"] - key), "oldGoneMs": round(gone - key),
+            "toShownMs": round(shown - key), "renders": watch["renders"]}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--data-home", required=True)
+    parser.add_argument("--spooler-log", required=True)
+    parser.add_argument("--artifacts", required=True)
+    options = parser.parse_args()
+    artifacts = pathlib.Path(options.artifacts)
+    artifacts.mkdir(parents=True, exist_ok=True)
+    prints = pathlib.Path(options.data_home) / "com.nalvern.billing" / "prints"
+
+    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
+        "binary": options.binary, "args": ["--automation"]}}})
+    road = Road(session, artifacts)
+    try:
+        road.click("//nav//button[normalize-space()='Templates']")
+        road.wait("the templates screen opens", lambda: road.text("//main//h1"), "Templates")
+        road.wait("the first preview shows", lambda: road.session.execute(
+            "const f = document.querySelector('iframe[title=\"Template preview\"]');"
+            " return f ? /^blob:.*#toolbar=0$/.test(f.src) : false;"), True)
+        road.expect("the built-in template alone, used for printing", entries(road), ["Classic *"])
+
+        road.click(button("New template"))
+        road.wait("the copy is listed and edited", lambda: entries(road), ["Classic *", "Classic copy"])
+        road.wait("the copy's name", lambda: road.session.execute(
+            "return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue.value;", NAME),
+            "Classic copy")
+        time.sleep(2)  # fonts fetched and the first pages drawn
+
+        # Timed on the document label, which the preview shows without scrolling.
+        region = preview_region(road)
+        road.check("the preview is found on the screen", region is not None)
+        runs = [timed_keys(road, region, DOC_LABEL, f" x{i}") for i in range(6)] if region else []
+        road.check("every burst of keys gave a new page on the screen", runs and all(runs), str(runs))
+        runs = [r for r in runs if r]
+        road.check("one render per burst of keys", all(r["renders"] == 1 for r in runs), str(runs))
+        road.check("no render before the pause", all(r["toAddressMs"] >= 300 for r in runs), str(runs))
+        if len(runs) > 1:
+            steady = runs[1:]
+            report = {"runs": runs,
+                      "medianToAddressMs": statistics.median(r["toAddressMs"] for r in steady),
+                      "medianToShownMs": statistics.median(r["toShownMs"] for r in steady)}
+            (artifacts / "templates-preview-timings.json").write_text(json.dumps(report, indent=2) + "\n")
+            print("templates preview in the window, last key to new page (ms): " + json.dumps(report))
+        road.type(FOOTER, "With thanks x5")
+
+        road.type(DOC_LABEL, "fee slip")
+        road.wait("the label shows in capitals", lambda: road.session.execute(
+            "return document.querySelector('input[placeholder=\"RECEIPT\"]').value;"), "FEE SLIP")
+        road.wait("unsaved changes", lambda: road.text(STATUS), "Unsaved changes")
+        road.click(button("Save template"))
+        road.wait("saved", lambda: road.text(STATUS), "Saved.")
+        road.click("//button[@title='Use for printing']")
+        road.wait("now used for printing", lambda: road.text(STATUS), "Now the default for printing.")
+        road.expect("the star moves to the copy", entries(road), ["Classic", "Classic copy *"])
+        time.sleep(2)
+        road.shot("templates")
+
+        # A receipt printed afterwards uses it.
+        road.click("//nav//button[normalize-space()='Receipts']")
+        road.click("(//*[@data-receipt])[1]")
+        road.wait("the receipt detail", lambda: road.count("//iframe[@title='Receipt preview']"), 1)
+        before = set(prints.glob("receipt-*.pdf")) if prints.is_dir() else set()
+        road.click(button("Print"))
+        road.wait("printing reports the spooler's acceptance", lambda: road.session.execute(
+            "return document.querySelector('[data-testid=\"detail-message\"]').textContent.endsWith("
+            "' sent to the printer.');"), True, timeout=60)
+        printed = sorted(set(prints.glob("receipt-*.pdf")) - before)
+        road.expect("one new print file", len(printed), 1)
+        if printed:
+            text = subprocess.run(["pdftotext", str(printed[0]), "-"], capture_output=True, text=True).stdout
+            squeezed = "".join(text.split())
+            road.check("the print carries the new template's label and footer",
+                       "FEESLIP" in squeezed and "Withthanksx5" in squeezed, squeezed[:200])
+
+        # Deleting the template used for printing, after a Yes.
+        road.click("//nav//button[normalize-space()='Templates']")
+        road.wait("the copy is edited again, as the active one", lambda: road.session.execute(
+            "return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue?.value ?? null;", NAME),
+            "Classic copy")
+        time.sleep(1)
+        road.click("//button[@title='Delete template']")
+        window = native_window("^Delete template$")
+        road.expect("the delete question opens", window is not None, True)
+        if window is not None:
+            press(window, ("key", "Return"))
+            road.wait("the built-in template is left, and prints again", lambda: entries(road), ["Classic *"])
+            road.expect("no trash with one template left", road.count("//button[@title='Delete template']"), 0)
+    finally:
+        session.close()
+
+    print(f"{road.passed} passed, {road.failed} failed")
+    return 1 if road.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
