@@ -1,0 +1,40 @@
+// The analytics screen's shares, colours and bar sizes.
+import type { ModeSplit, TopEntry } from '../../commands';
+import { roundHalfUp } from '../dashboard/rules';
+
+/** Each payment mode's colour; a mode the program does not know gets the
+ *  plain accent at half strength. */
+export function modeColor(mode: string): string {
+  switch (mode) {
+    case 'Cash':
+      return 'var(--t-mint-deep)';
+    case 'UPI':
+      return 'color-mix(in oklab, var(--t-mint-deep) 55%, transparent)';
+    case 'Bank Transfer':
+      return 'color-mix(in oklab, var(--t-mint-deep) 25%, transparent)';
+    default:
+      return 'color-mix(in oklab, var(--t-mint) 50%, transparent)';
+  }
+}
+
+export interface ModeShare extends ModeSplit {
+  /** Exact percent, the stacked segment's width. */
+  share: number;
+  /** Whole percent as listed, "33%". */
+  label: string;
+}
+
+export function modeShares(split: readonly ModeSplit[]): ModeShare[] {
+  const total = split.reduce((sum, m) => sum + m.amount, 0);
+  const base = total === 0 ? 1 : total;
+  return split.map((m) => {
+    const share = (m.amount / base) * 100;
+    return { ...m, share, label: `${roundHalfUp(share)}%` };
+  });
+}
+
+/** Each top client's fill of its track, in percent of the largest amount. */
+export function clientTracks(clients: readonly TopEntry[]): number[] {
+  const maximum = Math.max(1, ...clients.map((c) => c.amount));
+  return clients.map((c) => (c.amount / maximum) * 100);
+}
