@@ -12,8 +12,8 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libbrotli-dev brotli
   # printing (lp) and opening files with the default application (gio, xdg-open)
   cups-client libglib2.0-bin xdg-utils
-  # desktop shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # desktop shell; the colour emoji of the page's texts (the greeting's 👋)
+  libgtk-3-dev libwebkit2gtk-4.1-dev fonts-noto-color-emoji
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb webkit2gtk-driver xdotool chromium faketime python3 python3-openpyxl sqlite3

@@ -68,8 +68,9 @@ export class Core {
   private readonly child: ChildProcessWithoutNullStreams;
   private readonly waiting: Array<(line: string) => void> = [];
 
-  constructor() {
-    this.child = spawn(invokeBinary, ['--stdio'], { env: { ...process.env, XDG_DATA_HOME: this.dataHome } });
+  /** `env` adds to the test's own environment, e.g. a pinned clock. */
+  constructor(env: Record<string, string> = {}) {
+    this.child = spawn(invokeBinary, ['--stdio'], { env: { ...process.env, ...env, XDG_DATA_HOME: this.dataHome } });
     createInterface({ input: this.child.stdout }).on('line', (line) => this.waiting.shift()?.(line));
   }
 
@@ -167,7 +168,11 @@ export class Session {
   platform = new Platform();
   /** Program commands sent by the page, in order. */
   commands: PlatformCall[] = [];
+  /** Program commands answered with this error text instead of the core's answer. */
+  readonly failing = new Map<string, string>();
   readonly errors: string[] = [];
+  /** What the page wrote to the console as errors. */
+  readonly consoleErrors: string[] = [];
 
   private constructor(
     readonly context: BrowserContext,
@@ -175,29 +180,37 @@ export class Session {
     readonly origin: string,
   ) {}
 
-  static async open(browser: Browser, origin: string): Promise<Session> {
-    const context = await browser.newContext({ viewport: { width: 1240, height: 800 } });
+  static async open(browser: Browser, origin: string, options: { timezoneId?: string } = {}): Promise<Session> {
+    const context = await browser.newContext({ viewport: { width: 1240, height: 800 }, ...options });
     const page = await context.newPage();
     const session = new Session(context, page, origin);
     await context.exposeBinding('__quorviCall', async (_source, name: string, argsText: string) => {
       const args = JSON.parse(argsText) as Record<string, unknown>;
       if (name.startsWith('plugin:')) return session.platform.handle(name, args);
       session.commands.push({ name, args });
+      const failure = session.failing.get(name);
+      if (failure !== undefined) return { error: failure };
       return session.core.call(name, args);
     });
     await context.addInitScript(bridgeScript);
     await context.addInitScript(firstDrawScript);
     page.on('pageerror', (error) => session.errors.push(error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') session.consoleErrors.push(message.text());
+    });
     return session;
   }
 
-  /** Starts a test: new core and data folder, empty local storage, then the page at `path`. */
-  async reset(path = '/', storage: Record<string, string> = {}): Promise<Page> {
+  /** Starts a test: new core and data folder (its environment extended by
+   *  `coreEnv`), empty local storage, then the page at `path`. */
+  async reset(path = '/', storage: Record<string, string> = {}, coreEnv: Record<string, string> = {}): Promise<Page> {
     this.core.close();
-    this.core = new Core();
+    this.core = new Core(coreEnv);
     this.platform = new Platform();
     this.commands = [];
+    this.failing.clear();
     this.errors.length = 0;
+    this.consoleErrors.length = 0;
     await this.page.goto(`${this.origin}/__blank`, { waitUntil: 'commit' });
     await this.page.evaluate((items) => {
       localStorage.clear();
@@ -216,7 +229,7 @@ export class Session {
 /** The page server, the browser and one core-backed session for a whole test
  *  file: opened before its first test (handed to `opened`), closed after its
  *  last; every test must end without an uncaught error in the page. */
-export function sharePageSession(opened: (session: Session) => void): void {
+export function sharePageSession(opened: (session: Session) => void, options: { timezoneId?: string } = {}): void {
   let server: Server | undefined;
   let browser: Browser | undefined;
   let session: Session | undefined;
@@ -224,7 +237,7 @@ export function sharePageSession(opened: (session: Session) => void): void {
     const served = await serveDist();
     server = served.server;
     browser = await launchBrowser();
-    session = await Session.open(browser, served.origin);
+    session = await Session.open(browser, served.origin, options);
     opened(session);
   });
   afterAll(async () => {

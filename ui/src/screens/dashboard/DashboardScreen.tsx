@@ -31,6 +31,7 @@ import {
   type IconProps,
 } from '../../kit';
 import { loadBusinessProfile } from '../../stores';
+import { FitText } from './FitText';
 import { RecentReceiptRow } from './RecentReceiptRow';
 import {
   actionsCount,
@@ -82,18 +83,20 @@ function ReceiptArt() {
   );
 }
 
-function StatCard({ icon: Icon, label, value, caption }: { icon: (p: IconProps) => ReactNode; label: string; value: string; caption: string }) {
+function StatCard({ id, icon: Icon, label, value, caption }: { id: string; icon: (p: IconProps) => ReactNode; label: string; value: string; caption: string }) {
   return (
-    <Card className="min-w-0 p-5">
+    <div className="min-w-0" data-stat={id}>
+    <Card className="h-full p-5">
       <div className="flex items-center gap-2">
         <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-md bg-mint-soft text-mint-deep">
           <Icon size={12} />
         </span>
-        <span className="truncate text-[10px] font-medium uppercase tracking-[0.14em] text-paper-faint">{label}</span>
+        <FitText text={label} size={10} className="min-w-0 flex-1 font-medium uppercase tracking-[0.14em] text-paper-faint" />
       </div>
-      <div className="tabular mt-3 truncate font-display text-[26px] font-medium leading-none text-paper">{value}</div>
+      <FitText text={value} size={26} className="tabular mt-3 font-display font-medium leading-none text-paper" />
       <div className="mt-1.5 truncate text-xs text-paper-faint">{caption}</div>
     </Card>
+    </div>
   );
 }
 
@@ -103,8 +106,12 @@ function ActionRow({ title, sub, control }: { title: ReactNode; sub: ReactNode; 
   return (
     <div className="ledger-row flex items-center justify-between gap-3 px-5 py-3 last:border-b-0" data-action-row="">
       <div className="min-w-0">
-        <div className="flex min-w-0 items-baseline text-sm text-paper">{title}</div>
-        <div className="text-xs text-paper-faint">{sub}</div>
+        <div className="flex min-w-0 items-baseline text-sm text-paper" data-title="">
+          {title}
+        </div>
+        <div className="text-xs text-paper-faint" data-sub="">
+          {sub}
+        </div>
       </div>
       {control}
     </div>
@@ -262,10 +269,10 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
           </section>
 
           <div className="mt-5 grid grid-cols-4 gap-5">
-            <StatCard icon={CalendarIcon} label={stats?.fy_label ?? 'This FY'} value={stats ? formatCurrency(stats.fy_amount) : dash} caption="since 1 April" />
-            <StatCard icon={BarChartIcon} label="All-time" value={stats ? formatCurrency(stats.total_amount) : dash} caption="total collected" />
-            <StatCard icon={TargetIcon} label="Average" value={stats ? formatCurrency(roundHalfUp(stats.avg_amount)) : dash} caption="per receipt" />
-            <StatCard icon={ReceiptIcon} label="Receipts" value={stats ? String(stats.total_count - stats.void_count) : dash} caption={receiptsCaption(stats)} />
+            <StatCard id="fy" icon={CalendarIcon} label={stats?.fy_label ?? 'This FY'} value={stats ? formatCurrency(stats.fy_amount) : dash} caption="since 1 April" />
+            <StatCard id="all-time" icon={BarChartIcon} label="All-time" value={stats ? formatCurrency(stats.total_amount) : dash} caption="total collected" />
+            <StatCard id="average" icon={TargetIcon} label="Average" value={stats ? formatCurrency(roundHalfUp(stats.avg_amount)) : dash} caption="per receipt" />
+            <StatCard id="receipts" icon={ReceiptIcon} label="Receipts" value={stats ? String(stats.total_count - stats.void_count) : dash} caption={receiptsCaption(stats)} />
           </div>
         </div>
 

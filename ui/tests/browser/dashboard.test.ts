@@ -1,0 +1,454 @@
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { pinnedAt, showProgram, timezoneId } from './clock';
+import { screenshotDir, Session, sharePageSession } from './harness';
+import { currentView, ok, seed, sent, type SeedReceipt } from './receiptsSupport';
+
+let session: Session;
+sharePageSession((opened) => (session = opened), { timezoneId });
+
+// A Tuesday: 15 December is 7 days away and 31 December 23.
+const today = '2026-12-08T10:00:00';
+
+async function dashboardWith(receipts: SeedReceipt[], at = today, storage: Record<string, string> = {}): Promise<Page> {
+  await pinnedAt(session, at, storage);
+  for (const receipt of receipts) await seed(session, receipt);
+  await showProgram(session);
+  await loaded(session.page);
+  return session.page;
+}
+
+/** The stats have drawn (the month's amount is no longer a dash). */
+async function loaded(page: Page): Promise<void> {
+  await expect.poll(() => page.getByTestId('month-amount').innerText()).not.toBe('—');
+}
+
+const monthLine = (page: Page) => page.getByTestId('month-line').innerText();
+const stat = async (page: Page, id: string) => (await page.locator(`[data-stat="${id}"]`).innerText()).split('\n');
+const actionRows = (page: Page) => page.locator('[data-action-row]');
+/** Each action row's title line and sub-line, as their text. */
+const actionLines = (page: Page) =>
+  actionRows(page).evaluateAll((rows) =>
+    rows.map((r) => [r.querySelector('[data-title]')?.textContent ?? '', r.querySelector('[data-sub]')?.textContent ?? '']),
+  );
+const bell = (page: Page) => page.getByRole('button', { name: /actions needed$/ });
+
+describe('month panel', () => {
+  it.each<[string, SeedReceipt[], string]>([
+    ['a rise', [{ client_name: 'A', amount: 40000, date: '2026-11-10' }, { client_name: 'B', amount: 50000, date: '2026-12-01' }], '▲ 25% vs last month (₹40T)'],
+    ['a fall', [{ client_name: 'A', amount: 50000, date: '2026-11-10' }, { client_name: 'B', amount: 40000, date: '2026-12-01' }], '▼ 20% vs last month (₹50T)'],
+    ['equal months', [{ client_name: 'A', amount: 40000, date: '2026-11-10' }, { client_name: 'B', amount: 40000, date: '2026-12-01' }], '▲ 0% vs last month (₹40T)'],
+    ['a rise of 14.5 % rounds up', [{ client_name: 'A', amount: 200, date: '2026-11-10' }, { client_name: 'B', amount: 229, date: '2026-12-01' }], '▲ 15% vs last month (₹200)'],
+    ['nothing last month', [{ client_name: 'A', amount: 1500, date: '2026-12-02' }], 'first collections this month'],
+    ['only older receipts', [{ client_name: 'A', amount: 1500, date: '2026-09-02' }], '0 receipts this month'],
+  ])('%s', async (_label, receipts, line) => {
+    const page = await dashboardWith(receipts);
+    expect(await monthLine(page)).toBe(line);
+    expect(await page.getByText(/^Collected · /).innerText()).toBe('COLLECTED · DECEMBER 2026');
+  });
+
+  it('the big amount is this month\'s active total; a void receipt changes nothing', async () => {
+    const page = await dashboardWith([
+      { client_name: 'A', amount: 1250.5, date: '2026-12-01' },
+      { client_name: 'B', amount: 150000, date: '2026-12-03' },
+    ]);
+    expect(await page.getByTestId('month-amount').innerText()).toBe('₹1,51,250.5');
+    expect(await monthLine(page)).toBe('first collections this month');
+  });
+});
+
+describe('stat cards', () => {
+  it('twelve receipts, two void and three this month', async () => {
+    await pinnedAt(session, today);
+    const receipts: SeedReceipt[] = [];
+    for (let i = 0; i < 9; i += 1) receipts.push({ client_name: `Old ${i}`, amount: 1000, date: '2026-05-10' });
+    for (let i = 0; i < 3; i += 1) receipts.push({ client_name: `New ${i}`, amount: 2000, date: '2026-12-0' + String(i + 1) });
+    const made = [];
+    for (const r of receipts) made.push(await seed(session, r));
+    for (const r of made.slice(0, 2)) await ok(session, 'void_receipt', { id: r.id });
+    await showProgram(session);
+    await loaded(session.page);
+    const page = session.page;
+    expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '10', '3 this month · 2 void']);
+    expect(await stat(page, 'fy')).toEqual(['FY 2026-27', '₹13,000', 'since 1 April']);
+    expect(await stat(page, 'all-time')).toEqual(['ALL-TIME', '₹13,000', 'total collected']);
+    expect(await stat(page, 'average')).toEqual(['AVERAGE', '₹1,300', 'per receipt']);
+  });
+
+  it.each<[number[], string]>([
+    [[2500, 2501], '₹2,501'],
+    [[2500.49], '₹2,500'],
+  ])('the average of %j shows %s', async (amounts, average) => {
+    const page = await dashboardWith(amounts.map((amount, i) => ({ client_name: `C${i}`, amount, date: '2026-10-01' })));
+    expect((await stat(page, 'average'))[1]).toBe(average);
+  });
+
+  it('the directory card counts people, organisations and places', async () => {
+    await pinnedAt(session, today);
+    const org = await ok<string>(session, 'save_org', { input: { id: null, name: 'Kaveri Mills', contact: '', notes: '' } });
+    await ok(session, 'save_place', { input: { id: null, name: 'Mysuru', org_id: org, notes: '' } });
+    await ok(session, 'save_client', { input: { id: null, name: 'Asha Rao', contact: '', pan: '', notes: '', org_id: org, place_id: null } });
+    await ok(session, 'save_client', { input: { id: null, name: 'Ravi', contact: '', pan: '', notes: '', org_id: null, place_id: null } });
+    await showProgram(session);
+    await loaded(session.page);
+    expect(await session.page.getByTestId('directory-counts').innerText()).toBe('People\n2\nOrganisations\n1\nPlaces\n1');
+  });
+});
+
+describe('action needed', () => {
+  it.each<[string, string | null, boolean, string | null]>([
+    ['no backup with receipts on record', null, true, 'Never backed up'],
+    ['a backup 13 days ago', '2026-11-25', true, null],
+    ['a backup 14 days ago', '2026-11-24', true, 'No backup in 14 days'],
+    ['no backup and an empty ledger', null, false, null],
+  ])('%s', async (_label, lastBackup, withReceipt, title) => {
+    await pinnedAt(session, today);
+    if (withReceipt) await seed(session, { client_name: 'A', amount: 100, date: '2026-12-01' });
+    if (lastBackup !== null) await ok(session, 'set_setting', { key: 'last_backup', value: lastBackup });
+    await showProgram(session);
+    const page = session.page;
+    // The deadline rows show once the reminders are in.
+    await expect.poll(() => actionRows(page).count()).toBeGreaterThan(0);
+    const backupRow = actionRows(page).filter({ hasText: 'One file copy protects every receipt on record.' });
+    if (title === null) {
+      expect(await backupRow.count()).toBe(0);
+    } else {
+      expect(await backupRow.locator('[data-title]').textContent()).toBe(title);
+      await backupRow.getByRole('button', { name: 'Backup now' }).click();
+      expect(await currentView(page)).toBe('settings');
+    }
+  });
+
+  const urgent = 'rgb(207, 61, 61)';
+  const amber = 'rgb(180, 83, 9)';
+  it.each<[string, Array<[string, string, string, string]>]>([
+    ['7 December', [['Advance tax instalment (Q3)', '15-Dec-2026', '8d left', amber], ['Belated ITR last date', '31-Dec-2026', '24d left', amber]]],
+    ['8 December', [['Advance tax instalment (Q3)', '15-Dec-2026', '7d left', urgent], ['Belated ITR last date', '31-Dec-2026', '23d left', amber]]],
+    ['15 December', [['Advance tax instalment (Q3)', '15-Dec-2026', 'today', urgent], ['Belated ITR last date', '31-Dec-2026', '16d left', amber]]],
+  ])('deadlines on %s', async (day, expected) => {
+    const date = { '7 December': '2026-12-07', '8 December': '2026-12-08', '15 December': '2026-12-15' }[day];
+    const page = await dashboardWith([], `${date}T10:00:00`);
+    await expect.poll(() => actionRows(page).count()).toBe(2);
+    const pills = await actionRows(page).locator('[data-pill]').evaluateAll((els) => els.map((el) => [el.textContent, getComputedStyle(el).color]));
+    const lines = await actionLines(page);
+    expect(lines.map((line, i) => [...line, ...pills[i]])).toEqual(expected);
+    expect(await bell(page).getAttribute('aria-label')).toBe('2 actions needed');
+    expect(await page.getByTestId('actions-badge').innerText()).toBe('2');
+  });
+
+  it('rows come in order: backup, unpaid, deadlines, due people; the count adds them up', async () => {
+    await pinnedAt(session, today);
+    await seed(session, { client_name: 'Meera Iyer', client_contact: '98450 12345', amount: 3000, date: '2026-08-01' });
+    await seed(session, { client_name: 'Kiran', amount: 1500, date: '2026-09-20' });
+    await seed(session, { client_name: 'Asha Rao', amount: 1200.5, date: '2026-12-02', paid: false });
+    await seed(session, { client_name: 'Ravi', amount: 800, date: '2026-12-03', paid: false });
+    await showProgram(session);
+    const page = session.page;
+    await expect.poll(() => actionRows(page).count()).toBe(6);
+    expect(await actionLines(page)).toEqual([
+      ['Never backed up', 'One file copy protects every receipt on record.'],
+      ['2 unpaid receipts₹2,000.5 outstanding', 'Dues to collect — mark each paid once the money arrives.'],
+      ['Advance tax instalment (Q3)', '15-Dec-2026'],
+      ['Belated ITR last date', '31-Dec-2026'],
+      ['Meera Iyerdue for follow-up', 'last billed 01-Aug-2026 · 129 days ago'],
+      ['Kirandue for follow-up', 'last billed 20-Sept-2026 · 79 days ago'],
+    ]);
+    expect(await bell(page).getAttribute('aria-label')).toBe('6 actions needed');
+
+    // "Bill" starts a receipt for that person, contact included.
+    await actionRows(page).filter({ hasText: 'Meera Iyer' }).getByRole('button', { name: 'Bill' }).click();
+    expect(await currentView(page)).toBe('new');
+    expect(await page.getByLabel('Client name').inputValue()).toBe('Meera Iyer');
+    expect(await page.getByPlaceholder('Phone or email').inputValue()).toBe('98450 12345');
+  });
+
+  it('"Review" opens the receipts list; no card at all when nothing is needed', async () => {
+    const page = await dashboardWith([{ client_name: 'A', amount: 100, date: '2026-12-01', paid: false }]);
+    await actionRows(page).filter({ hasText: 'unpaid receipt' }).getByRole('button', { name: 'Review' }).click();
+    expect(await currentView(page)).toBe('list');
+
+    // 20 March: no deadline within 45 days; a fresh backup; every receipt paid.
+    await pinnedAt(session, '2026-03-20T10:00:00');
+    await seed(session, { client_name: 'A', amount: 100, date: '2026-03-01' });
+    await ok(session, 'set_setting', { key: 'last_backup', value: '2026-03-19' });
+    await showProgram(session);
+    await loaded(page);
+    // The core answers in the order asked, so the reminders are in once the receipts are.
+    await page.locator('[data-recent]').waitFor();
+    expect(await page.getByTestId('action-needed').count()).toBe(0);
+    expect(await bell(page).getAttribute('aria-label')).toBe('0 actions needed');
+    expect(await page.getByTestId('actions-badge').count()).toBe(0);
+  });
+
+  it('the bell scrolls the card into the middle of the view', async () => {
+    const receipts: SeedReceipt[] = [];
+    for (let i = 0; i < 6; i += 1) receipts.push({ client_name: `Person ${i}`, amount: 100, date: '2026-08-0' + String(i + 1), paid: i > 3 });
+    const page = await dashboardWith(receipts);
+    await expect.poll(() => actionRows(page).count()).toBe(2 + 1 + 1 + 6);
+    await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+    await bell(page).click();
+    const middle = () =>
+      page.getByTestId('action-needed').evaluate((card) => {
+        const box = card.getBoundingClientRect();
+        return Math.round(box.top + box.height / 2 - innerHeight / 2);
+      });
+    // Scrolled smoothly, so it takes a moment; within a pixel or two of the middle.
+    await expect.poll(async () => Math.abs(await middle())).toBeLessThan(3);
+  });
+});
+
+describe('last 6 months', () => {
+  it('0, 0, 100, 0, 0, 100000 draw a 5 % bar, a full bar and nothing else', async () => {
+    const page = await dashboardWith([
+      { client_name: 'A', amount: 100, date: '2026-09-10' },
+      { client_name: 'B', amount: 60000, date: '2026-12-01' },
+      { client_name: 'C', amount: 40000, date: '2026-12-02' },
+    ]);
+    const columns = page.getByTestId('month-bars').locator('[data-month]');
+    const drawn = await columns.evaluateAll((cols) =>
+      cols.map((col) => {
+        const bar = col.querySelector('[data-bar]') as HTMLElement | null;
+        return [col.getAttribute('data-month'), col.getAttribute('title'), bar ? bar.style.height : null, col.textContent];
+      }),
+    );
+    expect(drawn).toEqual([
+      ['2026-07', 'Jul: ₹0 · 0 receipts', null, ''],
+      ['2026-08', 'Aug: ₹0 · 0 receipts', null, ''],
+      ['2026-09', 'Sept: ₹100 · 1 receipt', '5%', '₹100'],
+      ['2026-10', 'Oct: ₹0 · 0 receipts', null, ''],
+      ['2026-11', 'Nov: ₹0 · 0 receipts', null, ''],
+      ['2026-12', 'Dec: ₹1,00,000 · 2 receipts', '100%', '₹1L'],
+    ]);
+    // The 5 % bar is 5 % of the 9rem area; the current month stands out.
+    const heights = await columns.evaluateAll((cols) => cols.map((c) => (c.querySelector('[data-bar]') as HTMLElement | null)?.getBoundingClientRect().height ?? 0));
+    const area = await page.getByTestId('month-bars').evaluate((el) => el.clientHeight - 1);
+    expect(Math.round(heights[2])).toBe(Math.round(area * 0.05));
+    const colours = await columns.evaluateAll((cols) =>
+      cols.filter((c) => c.querySelector('[data-bar]')).map((c) => getComputedStyle(c.querySelector('[data-bar]') as HTMLElement).backgroundColor),
+    );
+    expect(colours[1]).toBe('rgb(0, 111, 87)');
+    expect(colours[0]).not.toBe(colours[1]);
+  });
+});
+
+describe('recent receipts', () => {
+  it('the five newest, void included, each opening its detail', async () => {
+    await pinnedAt(session, today);
+    const made = [];
+    for (let i = 1; i <= 7; i += 1) made.push(await seed(session, { client_name: `Client ${i}`, amount: i * 100, date: '2026-09-0' + String(i) }));
+    await ok(session, 'void_receipt', { id: made[6].id });
+    await showProgram(session);
+    const page = session.page;
+    const rows = page.locator('[data-recent]');
+    await expect.poll(() => rows.count()).toBe(5);
+    expect(await rows.evaluateAll((els) => els.map((e) => e.getAttribute('data-recent')))).toEqual(made.slice(2).reverse().map((r) => r.receipt_number));
+    expect((await rows.first().innerText()).split('\n')).toEqual(['07', 'Sept 2026', made[6].receipt_number, 'Client 7', 'GST Return filing fee', '₹700']);
+    expect(await rows.first().locator('.line-through').count()).toBe(2);
+    await rows.nth(1).click();
+    expect(await currentView(page)).toBe('detail');
+    expect(await page.getByRole('heading', { name: made[5].receipt_number }).count()).toBe(1);
+  });
+
+  it('an empty ledger shows its empty state', async () => {
+    const page = await dashboardWith([]);
+    await expect.poll(() => page.getByText('The ledger is empty').count()).toBe(1);
+    expect(await page.getByText('Create the first receipt to get started.').count()).toBe(1);
+  });
+
+  it.each<[string, (page: Page, number: string) => Promise<void>]>([
+    ['a click', (page, number) => page.getByRole('button', { name: `Mark ${number} paid`, exact: true }).click()],
+    ['the Enter key', async (page, number) => {
+      await page.getByRole('button', { name: `Mark ${number} paid`, exact: true }).focus();
+      await page.keyboard.press('Enter');
+    }],
+  ])('mark paid by %s stays on the dashboard and updates the unpaid row', async (_label, press) => {
+    await pinnedAt(session, today);
+    const first = await seed(session, { client_name: 'Asha Rao', amount: 1200, date: '2026-12-01', paid: false });
+    const second = await seed(session, { client_name: 'Ravi', amount: 800, date: '2026-12-02', paid: false });
+    await seed(session, { client_name: 'Kiran', amount: 500, date: '2026-12-03' });
+    await showProgram(session);
+    const page = session.page;
+    const unpaidRow = actionRows(page).filter({ hasText: 'outstanding' }).locator('[data-title]');
+    await expect.poll(() => unpaidRow.textContent()).toBe('2 unpaid receipts₹2,000 outstanding');
+    // A paid receipt has no button, only the chevron.
+    expect(await page.locator('[data-recent] button').count()).toBe(2);
+
+    await press(page, second.receipt_number);
+    await expect.poll(() => unpaidRow.textContent()).toBe('1 unpaid receipt₹1,200 outstanding');
+    expect(await currentView(page)).toBe('dashboard');
+    const row = page.locator(`[data-recent="${second.receipt_number}"]`);
+    expect(await row.getByText('Unpaid').count()).toBe(0);
+    expect(await row.getByRole('button').count()).toBe(0);
+    expect(await page.locator(`[data-recent="${first.receipt_number}"]`).getByText('Unpaid').count()).toBe(1);
+    expect((await ok<Array<{ id: string; paid: boolean }>>(session, 'list_receipts', { query: {} })).find((r) => r.id === second.id)?.paid).toBe(true);
+    // Only the receipt load runs again.
+    expect(sent(session, 'list_receipts').length).toBe(2);
+    expect(sent(session, 'get_stats').length).toBe(1);
+    expect(sent(session, 'get_reminders').length).toBe(1);
+  });
+
+  it('a failed mark paid changes nothing on screen and goes to the console', async () => {
+    await pinnedAt(session, today);
+    const r = await seed(session, { client_name: 'Asha Rao', amount: 1200, date: '2026-12-01', paid: false });
+    await showProgram(session);
+    const page = session.page;
+    await page.getByRole('button', { name: `Mark ${r.receipt_number} paid`, exact: true }).waitFor();
+    session.failing.set('set_receipt_paid', 'Receipt not found');
+    await page.getByRole('button', { name: `Mark ${r.receipt_number} paid`, exact: true }).click();
+    await expect.poll(() => session.consoleErrors.some((e) => e.includes('Receipt not found'))).toBe(true);
+    expect(await page.getByRole('button', { name: `Mark ${r.receipt_number} paid`, exact: true }).count()).toBe(1);
+    expect(sent(session, 'list_receipts').length).toBe(1);
+  });
+});
+
+describe('greeting', () => {
+  it.each<[string, string, string | null, string, string]>([
+    ['morning, default profile', '2026-12-08T09:00:00', null, 'Good morning, Nalvern 👋', 'N'],
+    ['afternoon at noon', '2026-12-08T12:00:00', 'asha rao & co', 'Good afternoon, asha 👋', 'A'],
+    ['evening at five', '2026-12-08T17:00:00', 'Mehta Associates', 'Good evening, Mehta 👋', 'M'],
+    ['a name starting with a space', '2026-12-08T16:59:00', ' Mehta Associates', 'Good afternoon 👋', 'Q'],
+  ])('%s', async (_label, at, name, heading, letter) => {
+    await pinnedAt(session, at);
+    if (name !== null) await ok(session, 'set_setting', { key: 'business_profile', value: JSON.stringify({ name }) });
+    await showProgram(session);
+    const page = session.page;
+    await expect.poll(() => page.getByRole('heading', { level: 1 }).innerText()).toBe(heading);
+    expect(await page.getByTestId('avatar').innerText()).toBe(letter);
+  });
+});
+
+describe('report download', () => {
+  let folder: string;
+  const download = (page: Page) => page.getByRole('button', { name: 'Download Report' });
+  const dialogCalls = () => session.platform.calls.filter((c) => c.name === 'plugin:dialog|save');
+
+  it('offers a name dated in UTC, saves the workbook and clears the message after 4 s', async () => {
+    // 03:00 on 15 August in India is still 14 August in UTC.
+    const page = await dashboardWith([{ client_name: 'Asha Rao', amount: 1500, date: '2026-08-10' }], '2026-08-15T03:00:00');
+    folder = mkdtempSync(join(tmpdir(), 'quorvi-report-'));
+    const target = join(folder, 'report.xlsx');
+    session.platform.answer('plugin:dialog|save', target);
+    const before = await monthLine(page);
+    await download(page).click();
+    await expect.poll(() => monthLine(page)).toBe('Report saved.');
+    const shownAt = Date.now();
+    expect(dialogCalls().map((c) => c.args.options)).toEqual([
+      { title: 'Save collection report', defaultPath: 'Quorvi-report-2026-08-14.xlsx', filters: [{ name: 'Excel workbook', extensions: ['xlsx'] }] },
+    ]);
+    expect(sent(session, 'export_xlsx').map((c) => c.args)).toEqual([{ path: target }]);
+    expect(existsSync(target)).toBe(true);
+    await expect.poll(() => monthLine(page), { timeout: 8000 }).toBe(before);
+    expect(Date.now() - shownAt).toBeGreaterThan(3000);
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  it('a cancelled dialog ends there; a failed export says so without the error', async () => {
+    const page = await dashboardWith([], '2026-08-15T10:00:00');
+    await download(page).click();
+    await expect.poll(() => dialogCalls().length).toBe(1);
+    expect(await monthLine(page)).toBe('0 receipts this month');
+    expect(sent(session, 'export_xlsx')).toEqual([]);
+
+    session.platform.answer('plugin:dialog|save', '/no/such/folder/report.xlsx');
+    await download(page).click();
+    await expect.poll(() => monthLine(page)).toBe('Could not save the report.');
+  });
+});
+
+describe('loads', () => {
+  it.each<[string, (page: Page) => Promise<void>]>([
+    ['get_stats', async (page) => {
+      await expect.poll(() => page.locator('[data-recent]').count()).toBe(1);
+      expect(await page.getByTestId('month-amount').innerText()).toBe('—');
+      expect((await stat(page, 'fy')).slice(0, 2)).toEqual(['THIS FY', '—']);
+      expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '—', '0 this month']);
+      expect(await page.getByTestId('month-bars').locator('[data-month]').count()).toBe(0);
+      expect(await page.getByTestId('directory-counts').innerText()).toBe('People\n—\nOrganisations\n—\nPlaces\n—');
+    }],
+    ['get_reminders', async (page) => {
+      await loaded(page);
+      await expect.poll(() => page.locator('[data-recent]').count()).toBe(1);
+      // Only the unpaid row: no backup row, no deadlines.
+      expect(await actionRows(page).allInnerTexts()).toHaveLength(1);
+    }],
+    ['list_receipts', async (page) => {
+      await loaded(page);
+      await expect.poll(() => actionRows(page).count()).toBe(3);
+      expect(await page.getByText('The ledger is empty').count()).toBe(1);
+    }],
+  ])('a failed %s leaves its part empty and goes to the console', async (command, check) => {
+    await pinnedAt(session, today);
+    await seed(session, { client_name: 'Asha Rao', amount: 1200, date: '2026-12-01', paid: false });
+    session.failing.set(command, 'database is locked');
+    await showProgram(session);
+    await check(session.page);
+    expect(session.consoleErrors.some((e) => e.includes('database is locked'))).toBe(true);
+  });
+
+  it('the four loads go out at once, on every visit', async () => {
+    const page = await dashboardWith([]);
+    const names = session.commands.map((c) => c.name).sort();
+    expect(names).toEqual(['get_reminders', 'get_setting', 'get_stats', 'list_receipts']);
+    expect(sent(session, 'list_receipts')[0].args).toEqual({ query: {} });
+    await page.locator('nav[aria-label="Main"] button', { hasText: 'Analytics' }).click();
+    await page.locator('nav[aria-label="Main"] button', { hasText: 'Dashboard' }).click();
+    await expect.poll(() => sent(session, 'get_stats').length).toBe(2);
+  });
+});
+
+describe('frame callbacks', () => {
+  it.each<[string, (page: Page) => Promise<void>, string]>([
+    ['New Receipt', (page) => page.locator('main').getByRole('button', { name: 'New Receipt' }).click(), 'new'],
+    ['View all receipts', (page) => page.getByRole('button', { name: 'View all receipts' }).click(), 'list'],
+    ['View directory', (page) => page.getByRole('button', { name: 'View directory' }).click(), 'directory'],
+  ])('%s', async (_label, act, view) => {
+    const page = await dashboardWith([]);
+    if (view === 'new') expect(await page.locator('main').getByRole('button', { name: 'New Receipt' }).getAttribute('title')).toBe('Ctrl+N');
+    await act(page);
+    expect(await currentView(page)).toBe(view);
+  });
+});
+
+describe('screenshots', () => {
+  async function shoot(page: Page, name: string): Promise<void> {
+    mkdirSync(screenshotDir, { recursive: true });
+    await page.evaluate(() => document.fonts.ready);
+    await page.mouse.move(1230, 790);
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+  }
+
+  it('the dashboard in light and dark, with data and empty, at 1240 × 800', async () => {
+    let page = await dashboardWith([]);
+    await expect.poll(() => actionRows(page).count()).toBe(2);
+    await shoot(page, 'dashboard-empty-light');
+    await page.getByRole('button', { name: /Go Dark/ }).click();
+    await shoot(page, 'dashboard-empty-dark');
+
+    await pinnedAt(session, today);
+    await ok(session, 'save_org', { input: { id: null, name: 'Kaveri Mills', contact: '', notes: '' } });
+    const data: SeedReceipt[] = [
+      { client_name: 'Meera Iyer', client_contact: '98450 12345', amount: 3000, date: '2026-08-01', service_description: 'ITR Filing — AY 2026-27' },
+      { client_name: 'Kaveri Mills', amount: 18000, date: '2026-07-14', payment_mode: 'Bank Transfer' },
+      { client_name: 'Anitha Krishnan', amount: 12500, date: '2026-09-18', payment_mode: 'UPI' },
+      { client_name: 'Ravi Shankar', amount: 9200, date: '2026-10-05' },
+      { client_name: 'Sunil Traders', amount: 26500, date: '2026-11-12', payment_mode: 'Bank Transfer' },
+      { client_name: 'Asha Rao', amount: 4500, date: '2026-12-01', payment_mode: 'UPI', paid: false },
+      { client_name: 'Deepa Nair', amount: 15000, date: '2026-12-03', service_description: 'GST Registration fee' },
+      { client_name: 'Gowda & Sons', amount: 11800, date: '2026-12-05', payment_mode: 'UPI', paid: false },
+    ];
+    for (const r of data) await seed(session, r);
+    await showProgram(session);
+    page = session.page;
+    await loaded(page);
+    await expect.poll(() => page.locator('[data-recent]').count()).toBe(5);
+    await shoot(page, 'dashboard-light');
+    await page.getByRole('button', { name: /Go Dark/ }).click();
+    await shoot(page, 'dashboard-dark');
+    await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+    await shoot(page, 'dashboard-dark-bottom');
+  });
+});
