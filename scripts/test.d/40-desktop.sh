@@ -14,8 +14,10 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 xvfb_pid=""
 driver_pid=""
+seeded_driver_pid=""
 cleanup() {
   [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null || true
+  [ -n "$seeded_driver_pid" ] && kill "$seeded_driver_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -85,6 +87,31 @@ if ! DISPLAY="$display" python3 "$top/tests/desktop/templates_road.py" --driver 
     --binary "$binary" --data-home "$work/data" --spooler-log "$work/spooler.log" \
     --artifacts "$artifacts"; then
   echo "--- driver log"; tail -n 40 "$work/driver.log"
+  exit 1
+fi
+
+# The start screen on a data folder seeded before the start, through a driver
+# of its own whose program sees that folder.
+mkdir -p "$work/seeded"
+seeded_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/seeded" \
+  XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+  WebKitWebDriver --port="$seeded_port" >"$work/seeded-driver.log" 2>&1 &
+seeded_driver_pid=$!
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$seeded_port/status', timeout=1)" \
+    2>/dev/null && break
+  sleep 0.1
+done
+set +e
+DISPLAY="$display" python3 "$top/tests/desktop/dashboard_start.py" --driver "http://127.0.0.1:$seeded_port" \
+  --binary "$binary" --invoke "$top/build/bin/quorvi-invoke" --data-home "$work/seeded" \
+  --artifacts "$artifacts"
+code=$?
+set -e
+kill "$seeded_driver_pid" 2>/dev/null || true
+if [ "$code" -ne 0 ]; then
+  echo "--- driver log"; tail -n 40 "$work/seeded-driver.log"
   exit 1
 fi
 

@@ -178,7 +178,12 @@ def main():
         checks.check("the bridge object exists only once and cannot be replaced",
                      session.execute("window.__QUORVI_BRIDGE__ = null;"
                                      " return typeof window.__QUORVI_BRIDGE__.invoke;") == "function")
-        checks.check("no data folder before the first command", not data_folder.exists())
+        # The start screen's loads are the first commands; they open the database.
+        deadline = time.time() + 10
+        while time.time() < deadline and not (data_folder / "receipts.db").is_file():
+            time.sleep(0.1)
+        checks.check("the dashboard's first loads created the database",
+                     (data_folder / "receipts.db").is_file())
         session.screenshot(artifacts / "start.png")
 
         session.set_window_rect(width=500, height=400)

@@ -153,11 +153,12 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
   useEffect(() => {
     getStats().then(setStats, (reason: unknown) => console.error(reason));
     getReminders().then(setReminders, (reason: unknown) => console.error(reason));
-    loadReceipts();
     loadBusinessProfile().then(
       (profile) => setName(greetingName(typeof profile.name === 'string' ? profile.name : '')),
       () => undefined,
     );
+    // Last: the core answers in turn, and the whole list is the longest answer.
+    loadReceipts();
   }, [loadReceipts]);
 
   useEffect(() => {
