@@ -68,7 +68,7 @@ describe('month by month', () => {
     const columns = await page.getByTestId('fy-bars').locator('[data-month]').evaluateAll((cols) =>
       cols.map((col) => {
         const bar = col.querySelector('[data-bar]') as HTMLElement | null;
-        return [col.getAttribute('data-month'), col.getAttribute('title'), bar ? bar.style.height : col.querySelector('[data-flat]') ? 'flat' : 'none', col.innerText.replace(/\n/g, ' ')];
+        return [col.getAttribute('data-month'), col.getAttribute('title'), bar ? bar.style.height : col.querySelector('[data-flat]') ? 'flat' : 'none', (col as HTMLElement).innerText.replace(/\n/g, ' ')];
       }),
     );
     expect(columns.slice(0, 3)).toEqual([
@@ -146,7 +146,7 @@ describe('top organisations and clients', () => {
     ]);
     expect(await page.getByText('No organisation-linked billing this FY. Link people to organisations in the Directory to see it split here.').count()).toBe(1);
     const rows = await page.getByTestId('client-rows').locator(':scope > div').evaluateAll((els) =>
-      els.map((el) => [el.innerText.split('\n'), (el.querySelector('[data-track]') as HTMLElement).style.width]),
+      els.map((el) => [(el as HTMLElement).innerText.split('\n'), (el.querySelector('[data-track]') as HTMLElement).style.width]),
     );
     expect(rows).toEqual([
       [['1', 'asha rao', '2 receipts · last 30-Nov-2026', '₹400'], '100%'],
