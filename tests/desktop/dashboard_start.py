@@ -61,6 +61,12 @@ def main():
         "binary": options.binary, "args": ["--automation"]}}})
     road = Road(session, artifacts)
 
+    def stat(card):
+        """A figure card's value and caption."""
+        return session.execute(
+            "const c = document.querySelector(`[data-stat='${arguments[0]}']`);"
+            " return [c.querySelector('.font-display').textContent, c.querySelector('.text-xs').textContent];", card)
+
     def by_id(test_id):
         return f"//*[@data-testid='{test_id}']"
 
@@ -73,9 +79,8 @@ def main():
                     f"COLLECTED · {month_title}")
         road.expect("the trend against last month", road.text(by_id("month-line")),
                     "▲ 31% vs last month (₹40T)")
-        road.expect("the receipts card counts the three",
-                    road.text("//*[@data-stat='receipts']").split("\n")[1:], ["3", "2 this month"])
-        road.expect("the all-time card", road.text("//*[@data-stat='all-time']").split("\n")[1], "₹92,500.5")
+        road.expect("the receipts card counts the three", stat("receipts"), ["3", "2 this month"])
+        road.expect("the all-time card", stat("all-time"), ["₹92,500.5", "total collected"])
         road.wait("the three receipts are the recent rows", lambda: road.count("//*[@data-recent]"), 3)
         road.wait("the unpaid row", lambda: session.execute(
             "const t = [...document.querySelectorAll('[data-title]')].map((e) => e.textContent);"
