@@ -8,7 +8,6 @@ import {
   getStats,
   listReceipts,
   saveDialog,
-  setReceiptPaid,
   type Receipt,
   type Reminders,
   type Stats,
@@ -31,6 +30,7 @@ import {
   type IconProps,
 } from '../../kit';
 import { loadBusinessProfile } from '../../stores';
+import { useReceiptActions } from '../receipts/useReceiptActions';
 import { FitText } from './FitText';
 import { RecentReceiptRow } from './RecentReceiptRow';
 import {
@@ -186,14 +186,14 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
     timers.current.push(window.setTimeout(() => setMessage(null), reportMessageMs));
   };
 
+  // The dashboard has no line for an action's outcome: a failure goes to the console.
+  const actions = useReceiptActions();
+  useEffect(() => {
+    if (actions.message !== null) console.error(actions.message);
+  }, [actions.message]);
   const markPaid = async (receipt: Receipt) => {
-    try {
-      await setReceiptPaid(receipt.id, true);
-    } catch (reason) {
-      console.error(reason);
-      return;
-    }
-    loadReceipts();
+    actions.setMessage(null);
+    if (await actions.setPaid(receipt, true)) loadReceipts();
   };
 
   const count = actionsCount(reminders, unpaid);
