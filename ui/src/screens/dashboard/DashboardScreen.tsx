@@ -355,7 +355,7 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
                 key={person.id}
                 title={
                   <>
-                    <span className="truncate">{person.name}</span>
+                    <span className="min-w-0 truncate">{person.name}</span>
                     <span className="ml-2 shrink-0 text-xs font-normal text-paper-faint">due for follow-up</span>
                   </>
                 }

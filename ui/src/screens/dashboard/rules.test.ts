@@ -156,6 +156,7 @@ describe('rounding halves up', () => {
     [(29 / 200) * 100, 15],
     [0.5, 1],
     [0, 0],
+    [1234567890123.4, 1234567890123],
   ])('%d -> %d', (value, whole) => {
     expect(roundHalfUp(value)).toBe(whole);
   });

@@ -8,10 +8,10 @@ const longMonthNames = [
   'July', 'August', 'September', 'October', 'November', 'December',
 ] as const;
 
-/** A whole number, halves up. Twelve significant digits first, so a share
+/** A whole number, halves up. Fifteen significant digits first, so a share
  *  that is a half on paper (2900 / 200) is not lost to a float just below it. */
 export function roundHalfUp(value: number): number {
-  return Math.round(Number(value.toPrecision(12)));
+  return Math.round(Number(value.toPrecision(15)));
 }
 
 /** "1 receipt", "3 receipts". */
