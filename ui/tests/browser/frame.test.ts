@@ -56,7 +56,7 @@ describe('navigation', () => {
   it('"New Receipt" opens the form with Dashboard highlighted', async () => {
     const page = await open();
     await nav(page, 'Directory').click();
-    const button = page.getByRole('button', { name: 'New Receipt' });
+    const button = page.locator('aside').getByRole('button', { name: 'New Receipt' });
     expect(await button.getAttribute('title')).toBe('Ctrl+N');
     await button.click();
     expect(await currentView(page)).toBe('new');
@@ -112,7 +112,7 @@ describe('screens of the frame', () => {
 
   it('Ctrl+N on an open new-receipt form keeps what was typed; leaving the form drops it', async () => {
     const page = await open();
-    await page.getByRole('button', { name: 'New Receipt' }).click();
+    await page.locator('aside').getByRole('button', { name: 'New Receipt' }).click();
     await clientName(page).fill('Rede Zir');
     await page.keyboard.press('Control+n');
     expect(await clientName(page).inputValue()).toBe('Rede Zir');

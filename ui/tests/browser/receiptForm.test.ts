@@ -50,7 +50,7 @@ async function returningClient(): Promise<{ clientId: string }> {
 
 async function openForm(): Promise<Page> {
   const page = session.page;
-  await page.getByRole('button', { name: 'New Receipt' }).click();
+  await page.locator('aside').getByRole('button', { name: 'New Receipt' }).click();
   await page.getByRole('heading', { name: 'New receipt' }).waitFor();
   // The known names arrive with the form's first load.
   const people = await ok<unknown[]>(session, 'list_clients', { search: '' });

@@ -20,7 +20,7 @@ const summary = (page: Page) => page.getByTestId('receipt-summary');
 
 async function newReceiptForm(): Promise<Page> {
   const page = await fresh(session);
-  await page.getByRole('button', { name: 'New Receipt' }).click();
+  await page.locator('aside').getByRole('button', { name: 'New Receipt' }).click();
   await page.getByRole('heading', { name: 'New receipt' }).waitFor();
   return page;
 }
@@ -89,6 +89,7 @@ describe('the receipt detail', () => {
     const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
     await showDetail(page, receipt.receipt_number);
     const firstSrc = await previewFrame(page).getAttribute('src');
+    const listed = sent(session, 'list_receipts').length;
 
     await button(page, 'Mark unpaid').click();
     await button(page, 'Mark paid').waitFor();
@@ -101,12 +102,12 @@ describe('the receipt detail', () => {
     await button(page, 'Mark unpaid').waitFor();
     expect(await page.getByText('Unpaid', { exact: true }).count()).toBe(0);
     expect((await stored(session))[0].paid).toBe(true);
-    expect(sent(session, 'list_receipts').length).toBe(1); // the detail never reloads
+    expect(sent(session, 'list_receipts').length).toBe(listed); // the detail never reloads
   });
 
   it('voids after a yes: the active-only actions and the stamp go, the preview shows VOID', async () => {
     const page = await fresh(session);
-    await page.getByRole('button', { name: 'New Receipt' }).click();
+    await page.locator('aside').getByRole('button', { name: 'New Receipt' }).click();
     await page.getByLabel('Client name').fill('Lakshmi Stores');
     await page.getByLabel('Amount (₹)').fill('800');
     await button(page, 'Generate Receipt').click();
