@@ -356,6 +356,25 @@ describe('report download', () => {
     await download(page).click();
     await expect.poll(() => monthLine(page)).toBe('Could not save the report.');
   });
+
+  it('two downloads in a row share the line: the first timer clears the second message', async () => {
+    const page = await dashboardWith([], '2026-08-15T10:00:00');
+    folder = mkdtempSync(join(tmpdir(), 'quorvi-report-'));
+    session.platform.answer('plugin:dialog|save', join(folder, 'first.xlsx'), '/no/such/folder/second.xlsx');
+    await download(page).click();
+    await expect.poll(() => monthLine(page)).toBe('Report saved.');
+    const firstAt = Date.now();
+    await page.waitForTimeout(1500);
+    await download(page).click();
+    await expect.poll(() => monthLine(page)).toBe('Could not save the report.');
+    await expect.poll(() => monthLine(page), { timeout: 8000 }).toBe('0 receipts this month');
+    // Cleared by the first timer, about 4 s after the first message, well
+    // before the second message's own 4 s were up.
+    const cleared = Date.now() - firstAt;
+    expect(cleared).toBeGreaterThan(3000);
+    expect(cleared).toBeLessThan(5300);
+    rmSync(folder, { recursive: true, force: true });
+  });
 });
 
 describe('loads', () => {
