@@ -27,10 +27,10 @@
 
 #include "bench/floor.h"
 #include "bench/seed.h"
-#include "db/database.h"
-#include "db/receipts.h"
+#include "store/database.h"
+#include "receipts/receipts.h"
 #include "directory/records.h"
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 #include "platform/uuid.h"
 
 namespace quorvi::bench {

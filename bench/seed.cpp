@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "db/database.h"
-#include "db/receipts.h"
-#include "db/settings.h"
+#include "store/database.h"
+#include "receipts/receipts.h"
+#include "store/settings.h"
 #include "directory/directory.h"
 #include "platform/calendar.h"
 

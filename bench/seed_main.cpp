@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/seed.h"
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 #include "platform/clock.h"
 
 namespace {

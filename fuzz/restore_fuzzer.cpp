@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
+#include "store/database.h"
 #include "fuzz_support.h"
-#include "lib/backup.h"
-#include "lib/dispatch.h"
-#include "lib/error.h"
+#include "files/backup.h"
+#include "commands/dispatch.h"
+#include "base/error.h"
 #include "platform/clock.h"
 
 namespace {

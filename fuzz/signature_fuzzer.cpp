@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "lib/error.h"
-#include "lib/signature.h"
+#include "base/error.h"
+#include "files/signature.h"
 
 namespace {
 

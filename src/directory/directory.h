@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "db/sqlite.h"
+#include "store/sqlite.h"
 #include "directory/records.h"
 #include "platform/clock.h"
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "db/text.h"
+#include "base/values.h"
 #include "directory/directory.h"
 
 namespace quorvi {

@@ -1,6 +1,6 @@
 #include "directory/records.h"
 
-#include "db/text.h"
+#include "base/values.h"
 
 namespace quorvi {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "db/receipts.h"
-#include "db/sqlite.h"
-#include "lib/json.h"
+#include "receipts/receipts.h"
+#include "store/sqlite.h"
+#include "base/json.h"
 
 namespace quorvi {
 

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "db/text.h"
+#include "base/values.h"
 #include "directory/directory.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "platform/uuid.h"
 
 namespace quorvi {

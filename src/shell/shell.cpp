@@ -5,7 +5,7 @@
 
 #include "config/app_config.h"
 #include "config/grant.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "shell/services/services.h"
 #include "shell/window.h"
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "db/database.h"
-#include "lib/dispatch.h"
+#include "store/database.h"
+#include "commands/dispatch.h"
 #include "platform/clock.h"
 
 namespace quorvi::testing {

@@ -15,7 +15,7 @@
 #include <cctype>
 #include <vector>
 
-#include "lib/error.h"
+#include "base/error.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {

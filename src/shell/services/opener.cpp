@@ -8,7 +8,7 @@
 // the desktop's own text. Opening with a program the page names is refused:
 // the page must not choose what runs.
 #include "config/grant.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {

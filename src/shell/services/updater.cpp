@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "config/app_config.h"
-#include "lib/error.h"
-#include "shell/https.h"
-#include "shell/minisign.h"
+#include "base/error.h"
+#include "updater/https.h"
+#include "updater/minisign.h"
 #include "shell/services/services.h"
-#include "shell/update.h"
+#include "updater/update.h"
 
 namespace quorvi::shell {
 

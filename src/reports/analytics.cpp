@@ -1,0 +1,121 @@
+#include "reports/analytics.h"
+
+namespace quorvi {
+
+namespace {
+
+constexpr const char* kTotalsQuery =
+    "SELECT COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
+    "             WHERE status = 'active' AND date >= ?1";
+
+constexpr const char* kModesQuery =
+    "SELECT payment_mode, COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
+    "             WHERE status = 'active' AND date >= ?1\n"
+    "             GROUP BY payment_mode ORDER BY 2 DESC";
+
+// Grouped by the name written on the receipt, not by the linked person; the
+// plain client_name column beside MAX(date) comes from the group's latest
+// receipt.
+constexpr const char* kTopClientsQuery =
+    "SELECT client_name, COALESCE(SUM(amount), 0), COUNT(*), MAX(date) FROM receipts\n"
+    "             WHERE status = 'active' AND date >= ?1\n"
+    "             GROUP BY client_name COLLATE NOCASE ORDER BY 2 DESC LIMIT 8";
+
+constexpr const char* kTopOrgsQuery =
+    "SELECT o.name, COALESCE(SUM(r.amount), 0), COUNT(*), MAX(r.date)\n"
+    "             FROM receipts r\n"
+    "             JOIN clients c ON c.id = r.client_id\n"
+    "             JOIN organizations o ON o.id = c.org_id\n"
+    "             WHERE r.status = 'active' AND r.date >= ?1\n"
+    "             GROUP BY o.id ORDER BY 2 DESC LIMIT 8";
+
+constexpr const char* kMonthsQuery =
+    "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
+    "             WHERE status = 'active' AND date >= ?1 GROUP BY 1";
+
+std::vector<TopEntry> top_entries(db::Connection& conn, const char* sql, const std::string& start) {
+  db::Statement select = conn.prepare(sql);
+  select.bind(1, start);
+  std::vector<TopEntry> out;
+  while (select.step()) {
+    out.push_back({select.text(0), select.real(1), select.integer(2), select.optional_text(3)});
+  }
+  return out;
+}
+
+Json serialize_top_entries(const std::vector<TopEntry>& entries) {
+  Json out = Json::array();
+  for (const TopEntry& e : entries) {
+    Json entry = Json::object();
+    entry["name"] = e.name;
+    entry["amount"] = e.amount;
+    entry["count"] = e.count;
+    entry["last_date"] = e.last_date ? Json(*e.last_date) : Json(nullptr);
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+}  // namespace
+
+Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
+  const int fy_start = financial_year_start_year(today);
+  const std::string start = financial_year_start_date(fy_start);
+  Analytics a;
+  a.fy_label = financial_year_label(fy_start);
+  {
+    db::Statement totals = conn.prepare(kTotalsQuery);
+    totals.bind(1, start);
+    totals.step();
+    a.fy_amount = totals.real(0);
+    a.fy_count = totals.integer(1);
+  }
+  {
+    db::Statement modes = conn.prepare(kModesQuery);
+    modes.bind(1, start);
+    while (modes.step()) {
+      a.mode_split.push_back({modes.text(0), modes.real(1), modes.integer(2)});
+    }
+  }
+  a.top_clients = top_entries(conn, kTopClientsQuery, start);
+  a.top_orgs = top_entries(conn, kTopOrgsQuery, start);
+
+  std::vector<std::string> keys;
+  const YearMonth last{today.year, today.month};
+  for (YearMonth at{fy_start, 4};; at = next_month(at)) {
+    keys.push_back(month_key(at));
+    if (at.year == last.year && at.month == last.month) break;
+  }
+  MonthTotalsMap per_month;
+  {
+    db::Statement months = conn.prepare(kMonthsQuery);
+    months.bind(1, start);
+    while (months.step()) {
+      per_month[months.text(0)] = MonthTotals{months.real(1), months.integer(2)};
+    }
+  }
+  a.fy_months = build_month_series(std::move(keys), per_month);
+  return a;
+}
+
+Json serialize_analytics(const Analytics& a) {
+  Json out = Json::object();
+  out["fy_label"] = a.fy_label;
+  out["fy_amount"] = a.fy_amount;
+  out["fy_count"] = a.fy_count;
+  Json modes = Json::array();
+  for (const ModeSplit& m : a.mode_split) {
+    Json mode = Json::object();
+    mode["mode"] = m.mode;
+    mode["amount"] = m.amount;
+    mode["count"] = m.count;
+    modes.push_back(std::move(mode));
+  }
+  out["mode_split"] = std::move(modes);
+  out["top_clients"] = serialize_top_entries(a.top_clients);
+  out["top_orgs"] = serialize_top_entries(a.top_orgs);
+  out["fy_months"] = serialize_month_series(a.fy_months);
+  return out;
+}
+
+}  // namespace quorvi
