@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "directory/directory.h"
+#include "receipts/autofill.h"
 #include "commands/dispatch.h"
 
 namespace quorvi {

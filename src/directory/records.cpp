@@ -152,11 +152,4 @@ Json serialize_client(const Client& c) {
   return out;
 }
 
-Json client_autofill_to_json(const ClientAutofill& a) {
-  Json out = Json::object();
-  out["client"] = a.client ? serialize_client(*a.client) : Json(nullptr);
-  out["last_receipt"] = a.last_receipt ? serialize_receipt(*a.last_receipt) : Json(nullptr);
-  return out;
-}
-
 }  // namespace quorvi

@@ -6,6 +6,7 @@
 #include "receipts/amount_words.h"
 #include "base/values.h"
 #include "base/error.h"
+#include "directory/directory.h"
 #include "platform/calendar.h"
 #include "platform/uuid.h"
 
@@ -147,33 +148,6 @@ void validate_receipt_input(const PreparedReceipt& p) {
   if (!std::isfinite(p.amount) || !(p.amount > 0)) throw Error("Amount must be greater than zero");
   if (!is_payment_mode(p.input->payment_mode)) throw Error("Invalid payment mode");
   if (!platform::parse_date(p.input->date)) throw Error("Invalid date");
-}
-
-std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& clock,
-                                   const std::optional<std::string>& client_id,
-                                   std::string_view client_name,
-                                   const std::optional<std::string>& contact) {
-  if (client_id && !trim_view(*client_id).empty()) {
-    db::Statement exists = conn.prepare("SELECT COUNT(*) FROM clients WHERE id = ?1");
-    exists.bind(1, std::string_view(*client_id));
-    if (exists.step() && exists.integer(0) > 0) return *client_id;
-  }
-  {
-    db::Statement by_name = conn.prepare(
-        "SELECT id FROM clients WHERE name = ?1 COLLATE NOCASE ORDER BY created_at DESC LIMIT 1");
-    by_name.bind(1, client_name);
-    if (by_name.step()) return by_name.text(0);
-  }
-  std::string id = platform::new_uuid_v4();
-  conn.prepare(
-          "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)\n"
-          "VALUES (?1, ?2, ?3, '', '', NULL, NULL, ?4)")
-      .bind(1, std::string_view(id))
-      .bind(2, client_name)
-      .bind(3, std::string_view(contact ? *contact : std::string()))
-      .bind(4, std::string_view(platform::rfc3339(clock.now())))
-      .run();
-  return id;
 }
 
 Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,

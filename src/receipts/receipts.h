@@ -84,14 +84,6 @@ struct PreparedReceipt {
 PreparedReceipt prepare_receipt_input(const NewReceipt& input);
 void validate_receipt_input(const PreparedReceipt& prepared);
 
-// The person a receipt links to: the given id when that person exists, else
-// the newest person of that name (ASCII case folded), else a new person made
-// from the receipt. Runs inside the caller's transaction.
-std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& clock,
-                                   const std::optional<std::string>& client_id,
-                                   std::string_view client_name,
-                                   const std::optional<std::string>& contact);
-
 Receipt create_receipt(db::Connection& conn, const platform::Clock& clock, const NewReceipt& input);
 std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query);
 Receipt get_receipt(db::Connection& conn, std::string_view id);
