@@ -29,10 +29,6 @@ constexpr const char* kTopOrgsQuery =
     "             WHERE r.status = 'active' AND r.date >= ?1\n"
     "             GROUP BY o.id ORDER BY 2 DESC LIMIT 8";
 
-constexpr const char* kMonthsQuery =
-    "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
-    "             WHERE status = 'active' AND date >= ?1 GROUP BY 1";
-
 std::vector<TopEntry> top_entries(db::Connection& conn, const char* sql, const std::string& start) {
   db::Statement select = conn.prepare(sql);
   select.bind(1, start);
@@ -80,21 +76,7 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
   a.top_clients = top_entries(conn, kTopClientsQuery, start);
   a.top_orgs = top_entries(conn, kTopOrgsQuery, start);
 
-  std::vector<std::string> keys;
-  const YearMonth last{today.year, today.month};
-  for (YearMonth at{fy_start, 4};; at = next_month(at)) {
-    keys.push_back(month_key(at));
-    if (at.year == last.year && at.month == last.month) break;
-  }
-  MonthTotalsMap per_month;
-  {
-    db::Statement months = conn.prepare(kMonthsQuery);
-    months.bind(1, start);
-    while (months.step()) {
-      per_month[months.text(0)] = MonthTotals{months.real(1), months.integer(2)};
-    }
-  }
-  a.fy_months = build_month_series(std::move(keys), per_month);
+  a.fy_months = active_month_series(conn, months_from({fy_start, 4}, {today.year, today.month}));
   return a;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/sqlite.h"
-#include "reports/stats.h"
+#include "reports/calendar.h"
 #include "base/json.h"
 #include "platform/calendar.h"
 

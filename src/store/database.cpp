@@ -76,26 +76,9 @@ UPDATE receipts SET client_id =
 WHERE client_id IS NULL;
 )sql";
 
-// Indexes for speed only, created after the migrations since older files
-// gain client_id only there. The link-column indexes keep the people list's
-// three per-person figures and the member counts of organisations and places
-// off whole-table scans; the receipts one also holds status, date and amount,
-// so those figures never touch the table rows. The date-first index covers
-// every column the financial-year analytics read. The NOCASE index on
-// people's names serves the list order and the lookups of a person by name,
-// which fold ASCII case and so cannot use the schema's own name index.
-// The integer value of the receipt number answers the MAX that every new
-// receipt reads from one index entry; the creation time gives the receipts
-// list its newest-first order without sorting. The NOCASE index on the
-// receipts' names finds the autofill's last receipt of a name at once; the
-// top-clients grouping then walks it instead of the financial year's dates,
-// so it carries status, date and amount as well: that walk reads the index
-// alone (a few milliseconds on 50,000 receipts) instead of every row. The
-// month of the date serves the dashboard's six-month series, which selects
-// by that month and would otherwise read every receipt; its condition (true
-// of every row, as dates are never null) keeps the index to statements that
-// compare that month, so the analytics' month grouping still takes the
-// financial year's dates instead of walking every receipt by month.
+// Indexes for speed only, after the migrations (older files gain client_id
+// there): each keeps a hot statement off a whole-table scan, as the query
+// plan test checks.
 constexpr const char* kSpeedIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
 CREATE INDEX IF NOT EXISTS idx_receipts_fy
@@ -108,8 +91,7 @@ CREATE INDEX IF NOT EXISTS idx_receipts_number_value ON receipts (CAST(SUBSTR(re
 CREATE INDEX IF NOT EXISTS idx_receipts_created ON receipts (created_at);
 CREATE INDEX IF NOT EXISTS idx_receipts_name_nocase
   ON receipts (client_name COLLATE NOCASE, created_at, status, date, amount);
-CREATE INDEX IF NOT EXISTS idx_receipts_month ON receipts (substr(date, 1, 7), status, amount)
-  WHERE substr(date, 1, 7) IS NOT NULL;
+DROP INDEX IF EXISTS idx_receipts_month;
 )sql";
 
 bool has_receipts_column(Connection& conn, const char* sql) {

@@ -83,16 +83,11 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
        "GROUP BY client_name COLLATE NOCASE ORDER BY 2 DESC LIMIT 8",
        {"COVERING INDEX"},
        {"SCAN receipts\n"}},
-      {"dashboard's six months",
-       "SELECT substr(date, 1, 7) AS mo, COALESCE(SUM(amount), 0), COUNT(*) FROM receipts "
-       "WHERE status = 'active' AND substr(date, 1, 7) >= ?1 GROUP BY mo",
-       {"idx_receipts_month"},
-       {"SCAN receipts"}},
-      {"financial year's months",
+      {"month series of the dashboard and the analytics",
        "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts "
        "WHERE status = 'active' AND date >= ?1 GROUP BY 1",
        {"COVERING INDEX idx_receipts_fy"},
-       {"idx_receipts_month"}},
+       {"SCAN receipts"}},
       {"person of a receipt's name",
        "SELECT id FROM clients WHERE name = ?1 COLLATE NOCASE ORDER BY created_at DESC LIMIT 1",
        {"idx_clients_name_nocase"},
