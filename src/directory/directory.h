@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "store/sqlite.h"
 #include "directory/records.h"
 #include "platform/clock.h"
@@ -63,7 +64,7 @@ std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& 
 void ensure_linked_exists(db::Connection& conn, std::string_view table, std::string_view id);
 // The text of a failed organisation insert or update: the name's uniqueness
 // is the only constraint a save can break.
-std::string org_save_error_text(std::string_view database_error);
+std::string org_save_error_text(const Error& database_error);
 
 // Clear the links that point at the record, then delete it; dependants are
 // never deleted. `id` is used exactly as given. Each statement commits on its

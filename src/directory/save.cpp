@@ -73,11 +73,11 @@ void ensure_linked_exists(db::Connection& conn, std::string_view table, std::str
   }
 }
 
-std::string org_save_error_text(std::string_view database_error) {
-  if (database_error.find("UNIQUE") != std::string_view::npos) {
+std::string org_save_error_text(const Error& database_error) {
+  if (database_error.sqlite_code() == SQLITE_CONSTRAINT_UNIQUE) {
     return "An organisation with this name already exists";
   }
-  return std::string(database_error);
+  return database_error.what();
 }
 
 std::string save_org(db::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
@@ -106,7 +106,7 @@ std::string save_org(db::Connection& conn, const platform::Clock& clock, const S
         .bind(4, *id)
         .run();
   } catch (const Error& e) {
-    throw Error(org_save_error_text(e.what()));
+    throw Error(org_save_error_text(e), e.sqlite_code());
   }
   if (conn.changes() == 0) throw Error("Organisation not found");
   return *id;

@@ -30,8 +30,9 @@ Connection Connection::open(const std::string& path) {
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    const int code = raw ? sqlite3_extended_errcode(raw) : rc;
     sqlite3_close_v2(raw);
-    throw Error(message);
+    throw Error(message, code);
   }
   Connection conn(raw);
   conn.check(sqlite3_busy_timeout(raw, 5000));
@@ -60,7 +61,7 @@ bool Connection::in_transaction() const {
 }
 
 void Connection::fail() const {
-  throw Error(sqlite3_errmsg(db_));
+  throw Error(sqlite3_errmsg(db_), sqlite3_extended_errcode(db_));
 }
 
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
