@@ -13,13 +13,13 @@ void Args::fail(std::string_view key, std::string_view detail) const {
 }
 
 const Json& Args::required(std::string_view key) const {
-  if (body_.bytes_payload) {
+  if (bytes_payload_) {
     fail(key, "command " + std::string(command_) + " expected a value for key " + std::string(key) +
                   " but the IPC call used a bytes payload");
   }
-  if (body_.object.is_object()) {
-    auto it = body_.object.find(key);
-    if (it != body_.object.end()) return *it;
+  if (object_.is_object()) {
+    auto it = object_.find(key);
+    if (it != object_.end()) return *it;
   }
   fail(key, "command " + std::string(command_) + " missing required key " + std::string(key));
 }
@@ -37,11 +37,18 @@ std::vector<std::uint8_t> Args::bytes(std::string_view key) const {
 }
 
 std::optional<std::string> Args::optional_text(std::string_view key) const {
-  if (body_.bytes_payload) required(key);  // fails with the bytes-payload detail
-  if (!body_.object.is_object()) return std::nullopt;
-  auto it = body_.object.find(key);
-  if (it == body_.object.end() || it->is_null()) return std::nullopt;
+  if (bytes_payload_) required(key);  // fails with the bytes-payload detail
+  if (!object_.is_object()) return std::nullopt;
+  auto it = object_.find(key);
+  if (it == object_.end() || it->is_null()) return std::nullopt;
   return text(key);
+}
+
+const Json* Args::optional(std::string_view key) const {
+  if (!object_.is_object()) return nullptr;
+  auto it = object_.find(key);
+  if (it == object_.end() || it->is_null()) return nullptr;
+  return &*it;
 }
 
 }  // namespace quorvi

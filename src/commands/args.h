@@ -18,17 +18,23 @@ struct CallBody {
   bool bytes_payload = false;
 };
 
-// Reads one command's arguments by key. Every failure throws quorvi::Error
-// with the invalid-argument text, built from its six pieces:
+// Reads one command's arguments by key, for the core's commands and the
+// shell's services alike. Every failure throws quorvi::Error with the
+// invalid-argument text:
 //   invalid args `KEY` for command `NAME`: DETAIL
 class Args {
  public:
-  Args(std::string_view command, const CallBody& body) : command_(command), body_(body) {}
+  Args(std::string_view command, const CallBody& body)
+      : command_(command), object_(body.object), bytes_payload_(body.bytes_payload) {}
+  // The members of a nested object, reported under the command's name.
+  Args(std::string_view command, const Json& object) : command_(command), object_(object) {}
 
   std::string text(std::string_view key) const;
   std::optional<std::string> optional_text(std::string_view key) const;
   bool boolean(std::string_view key) const;
   std::vector<std::uint8_t> bytes(std::string_view key) const;
+  // The value of a key that is present and not null, else nullptr; never fails.
+  const Json* optional(std::string_view key) const;
 
   // A record read with its own reader: `Reader` is a callable taking the JSON
   // value and throwing JsonReadError with its reason.
@@ -42,12 +48,14 @@ class Args {
     }
   }
 
- private:
-  const Json& required(std::string_view key) const;
   [[noreturn]] void fail(std::string_view key, std::string_view detail) const;
 
+ private:
+  const Json& required(std::string_view key) const;
+
   std::string_view command_;
-  const CallBody& body_;
+  const Json& object_;
+  bool bytes_payload_ = false;
 };
 
 }  // namespace quorvi
