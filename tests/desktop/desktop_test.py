@@ -4,6 +4,7 @@ driven through WebKitWebDriver. Run by scripts/test.d/40-desktop.sh, which
 starts Xvfb and the driver and hands over their addresses."""
 import argparse
 import hashlib
+import json
 import os
 import pathlib
 import subprocess
@@ -252,7 +253,9 @@ def main():
                       {"text": "preview", "bridge": "undefined"})
 
         # Platform commands through the grant.
-        checks.expect("app version", invoke("plugin:app|version"), {"ok": "0.6.0"})
+        package = pathlib.Path(__file__).resolve().parents[2] / "ui" / "package.json"
+        checks.expect("app version is the project's", invoke("plugin:app|version"),
+                      {"ok": json.loads(package.read_text())["version"]})
         checks.expect("app name", invoke("plugin:app|name"), {"ok": "Quorvi"})
         checks.expect("exiting is refused", invoke("plugin:process|exit", {"code": 0}),
                       {"error": "Command plugin:process|exit not allowed by ACL"})
