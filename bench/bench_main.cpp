@@ -496,18 +496,6 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   return d;
 }
 
-bool command_exists(const std::string& name) {
-  // An unknown name is answered without looking at the arguments; a known
-  // one with missing arguments stops at its first argument.
-  if (name.empty()) return true;
-  const platform::FixedClock clock(seed_today());
-  const platform::App app(fs::temp_directory_path() / "quorvi-bench-probe", clock);
-  CallBody body;
-  body.object = Json::object();
-  const auto reply = dispatch_command(app, name, body);
-  return reply.has_value();
-}
-
 // ---- the table ------------------------------------------------------------------
 
 std::string ms_text(double ms) {
@@ -640,17 +628,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<const Case*> runnable;
-  for (const Case& c : cases) {
-    if (command_exists(c.command)) {
-      runnable.push_back(&c);
-    } else {
-      std::printf("not in this build yet: %s\n", c.command.c_str());
-    }
-  }
   // Per size, every case: the command through the dispatch, then its floor.
   for (auto& d : prepared) {
-    for (const Case* c : runnable) {
+    for (const Case& case_ : cases) {
+      const Case* c = &case_;
       SizeData* size = d.get();
       const std::string stem = c->label + "/" + size->size->name;
       auto* through = benchmark::RegisterBenchmark(
@@ -672,9 +653,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::vector<Case> shown;
-  for (const Case* c : runnable) shown.push_back(*c);
-  const std::string text = table(shown, sizes);
+  const std::string text = table(cases, sizes);
   std::cout << '\n' << text;
   if (!table_file.empty()) std::ofstream(table_file) << text;
   prepared.clear();

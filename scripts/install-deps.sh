@@ -43,10 +43,8 @@ fi
 
 # The page's packages come from its lock file; only reinstall when it changed.
 top=$(cd "$(dirname "$0")/.." && pwd)
-if [ -f "$top/ui/package-lock.json" ]; then
-  stamp="$top/ui/node_modules/.install-stamp"
-  if [ ! -f "$stamp" ] || ! cmp -s "$top/ui/package-lock.json" "$stamp"; then
-    (cd "$top/ui" && npm ci --no-audit --no-fund)
-    cp "$top/ui/package-lock.json" "$stamp"
-  fi
+stamp="$top/ui/node_modules/.install-stamp"
+if [ ! -f "$stamp" ] || ! cmp -s "$top/ui/package-lock.json" "$stamp"; then
+  (cd "$top/ui" && npm ci --no-audit --no-fund)
+  cp "$top/ui/package-lock.json" "$stamp"
 fi
