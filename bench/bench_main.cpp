@@ -132,11 +132,16 @@ std::vector<Case> opening_and_setting_cases() {
 
 std::vector<Case> receipt_list_cases() {
   auto list = [](const char* label, double target, bool heavy, Json query) {
-    return Case{label, "list_receipts", target, heavy, nullptr,
-                args_of({{"query", std::move(query)}}), [](SizeData& d, const Json& a) {
-                  benchmark::DoNotOptimize(
-                      list_receipts(*d.conn, deserialize_receipt_query(a["query"])));
-                }};
+    return Case{
+        label,
+        "list_receipts",
+        target,
+        heavy,
+        nullptr,
+        args_of({{"query", std::move(query)}}),
+        [](SizeData& d, const Json& a) {
+          benchmark::DoNotOptimize(list_receipts(*d.conn, deserialize_receipt_query(a["query"])));
+        }};
   };
   return {
       list("list_receipts (everything)", 250, true, Json::object()),
@@ -155,13 +160,9 @@ std::vector<Case> report_cases() {
       {"get_stats", "get_stats", 30, false, nullptr, args_of(Json::object()),
        [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_stats(*d.conn, d.today)); }},
       {"get_analytics", "get_analytics", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) {
-         benchmark::DoNotOptimize(get_analytics(*d.conn, d.today));
-       }},
+       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_analytics(*d.conn, d.today)); }},
       {"get_reminders", "get_reminders", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) {
-         benchmark::DoNotOptimize(get_reminders(*d.conn, d.today));
-       }},
+       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_reminders(*d.conn, d.today)); }},
   };
 }
 
@@ -178,7 +179,9 @@ std::vector<Case> directory_list_cases() {
          benchmark::DoNotOptimize(list_clients(*d.conn, a["search"].get<std::string>()));
        }},
       {"client_autofill", "client_autofill", 5, false, nullptr,
-       [](SizeData& d, const std::string&) { return Json{{"name", d.person_name}}; },
+       [](SizeData& d, const std::string&) {
+         return Json{{"name", d.person_name}};
+       },
        [](SizeData& d, const Json& a) {
          benchmark::DoNotOptimize(client_autofill(*d.conn, a["name"].get<std::string>()));
        }},
@@ -246,9 +249,9 @@ std::string fresh_place(SizeData& d) {
 }
 
 std::string fresh_person(SizeData& d) {
-  return save_client(*d.conn, *d.clock,
-                     {std::nullopt, d.next_name("Bench Doomed Person"), "", "", "", d.org_id,
-                      d.place_id});
+  return save_client(
+      *d.conn, *d.clock,
+      {std::nullopt, d.next_name("Bench Doomed Person"), "", "", "", d.org_id, d.place_id});
 }
 
 std::vector<Case> directory_write_cases() {
@@ -270,7 +273,8 @@ std::vector<Case> directory_write_cases() {
       {"save_place (new)", "save_place", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
          return Json{
-             {"input", {{"id", nullptr}, {"name", "Bench Road"}, {"org_id", d.org_id}, {"notes", ""}}}};
+             {"input",
+              {{"id", nullptr}, {"name", "Bench Road"}, {"org_id", d.org_id}, {"notes", ""}}}};
        },
        [](SizeData& d, const Json& a) {
          save_place(*d.conn, *d.clock, deserialize_save_place(a["input"]));
@@ -343,9 +347,9 @@ std::vector<Case> file_cases() {
 
 std::vector<Case> all_cases() {
   std::vector<Case> cases;
-  for (auto group : {opening_and_setting_cases, receipt_list_cases, report_cases,
-                     directory_list_cases, receipt_write_cases, directory_write_cases,
-                     file_cases}) {
+  for (auto group :
+       {opening_and_setting_cases, receipt_list_cases, report_cases, directory_list_cases,
+        receipt_write_cases, directory_write_cases, file_cases}) {
     for (Case& c : with_default_setup(group())) cases.push_back(std::move(c));
   }
   return cases;

@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "store/database.h"
-#include "receipts/receipts.h"
-#include "store/settings.h"
 #include "directory/directory.h"
 #include "platform/calendar.h"
+#include "receipts/receipts.h"
 #include "reports/calendar.h"
+#include "store/database.h"
+#include "store/settings.h"
 
 namespace quorvi::bench {
 
@@ -105,7 +105,6 @@ constexpr const char* kPersonNotes[] = {"",
 
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 
 std::string digits(Rng& rng, int count) {
   std::string out;
@@ -245,8 +244,8 @@ Service service_for(Rng& rng, const platform::Date& date) {
   if (roll < (itr_season ? 0.45 : 0.12)) {
     const bool business = rng.chance(0.3);
     static constexpr const char* kForms[] = {"ITR-1 filing", "ITR-2 filing", "ITR filing"};
-    s.description =
-        std::string(business ? "ITR-3 filing" : rng.pick(kForms)) + " AY " + financial_year_span(fy);
+    s.description = std::string(business ? "ITR-3 filing" : rng.pick(kForms)) + " AY " +
+                    financial_year_span(fy);
     s.amount = business ? rounded(rng, 3000, 15000, 500) : rounded(rng, 800, 5000, 100);
   } else if (roll < 0.50) {
     s.description =

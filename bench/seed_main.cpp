@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/seed.h"
 #include "base/json.h"
+#include "bench/seed.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
 #include "commands/dispatch.h"
+#include "fuzz_support.h"
 #include "platform/clock.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "store/database.h"
-#include "fuzz_support.h"
-#include "files/backup.h"
-#include "commands/dispatch.h"
 #include "base/error.h"
+#include "commands/dispatch.h"
+#include "files/backup.h"
+#include "fuzz_support.h"
 #include "platform/clock.h"
+#include "store/database.h"
 
 namespace {
 

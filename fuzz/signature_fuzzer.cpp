@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
 #include "base/error.h"
 #include "files/signature.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "store/database.h"
+#include "commands/dispatch.h"
 #include "directory/directory.h"
 #include "receipts/autofill.h"
-#include "commands/dispatch.h"
+#include "store/database.h"
 
 namespace quorvi {
 

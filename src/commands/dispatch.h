@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/args.h"
 #include "base/json.h"
+#include "commands/args.h"
 #include "platform/app.h"
 
 namespace quorvi {

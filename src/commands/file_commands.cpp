@@ -1,9 +1,9 @@
-#include "store/database.h"
-#include "files/backup.h"
 #include "commands/dispatch.h"
+#include "files/backup.h"
 #include "files/pdf_files.h"
 #include "files/signature.h"
 #include "files/workbook.h"
+#include "store/database.h"
 
 namespace quorvi {
 

@@ -1,6 +1,6 @@
-#include "store/database.h"
-#include "receipts/receipts.h"
 #include "commands/dispatch.h"
+#include "receipts/receipts.h"
+#include "store/database.h"
 
 namespace quorvi {
 

@@ -1,8 +1,8 @@
+#include "commands/dispatch.h"
 #include "reports/analytics.h"
 #include "reports/reminders.h"
-#include "store/database.h"
 #include "reports/stats.h"
-#include "commands/dispatch.h"
+#include "store/database.h"
 
 namespace quorvi {
 

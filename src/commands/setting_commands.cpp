@@ -1,6 +1,6 @@
+#include "commands/dispatch.h"
 #include "store/database.h"
 #include "store/settings.h"
-#include "commands/dispatch.h"
 
 namespace quorvi {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "store/sqlite.h"
 #include "directory/records.h"
 #include "platform/clock.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "store/sqlite.h"
 #include "base/json.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 

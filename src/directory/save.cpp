@@ -1,8 +1,8 @@
 #include <string>
 
+#include "base/error.h"
 #include "base/values.h"
 #include "directory/directory.h"
-#include "base/error.h"
 #include "platform/uuid.h"
 
 namespace quorvi {
@@ -176,8 +176,8 @@ std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& 
   if (std::optional<std::string> id = find_client_id_by_name(conn, client_name)) return *id;
   const std::optional<std::string> no_link;
   return insert_client(conn, clock,
-                       {client_name, contact ? std::string_view(*contact) : std::string_view(""), "", "",
-                        no_link, no_link});
+                       {client_name, contact ? std::string_view(*contact) : std::string_view(""),
+                        "", "", no_link, no_link});
 }
 
 void delete_org(db::Connection& conn, std::string_view id) {

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <memory>
 
-#include "store/database.h"
-#include "store/settings.h"
 #include "base/error.h"
 #include "platform/files.h"
+#include "store/database.h"
+#include "store/settings.h"
 
 namespace quorvi {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "receipts/receipts.h"
-#include "directory/directory.h"
 #include "base/error.h"
+#include "directory/directory.h"
+#include "receipts/receipts.h"
 
 namespace quorvi {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "receipts/amount_words.h"
-#include "base/values.h"
 #include "base/error.h"
+#include "base/values.h"
 #include "directory/directory.h"
 #include "platform/calendar.h"
 #include "platform/uuid.h"
+#include "receipts/amount_words.h"
 
 namespace quorvi {
 

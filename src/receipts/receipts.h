@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "store/sqlite.h"
 #include "base/json.h"
 #include "platform/clock.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
-#include "reports/calendar.h"
 #include "base/json.h"
 #include "platform/calendar.h"
+#include "reports/calendar.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
 #include "base/json.h"
 #include "platform/calendar.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "store/sqlite.h"
 #include "base/json.h"
 #include "reports/calendar.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 

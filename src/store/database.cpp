@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "store/settings.h"
 #include "base/error.h"
+#include "store/settings.h"
 
 namespace quorvi::db {
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "store/sqlite.h"
 #include "platform/app.h"
+#include "store/sqlite.h"
 
 namespace quorvi::db {
 

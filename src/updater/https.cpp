@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "config/app_config.h"
 #include "base/error.h"
+#include "config/app_config.h"
 
 namespace quorvi::shell {
 

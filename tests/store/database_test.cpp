@@ -53,12 +53,12 @@ TEST_F(DatabaseTest, FirstRunCreatesFolderSchemaAndMarksTheBackfillDone) {
       strings(conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
       (std::vector<std::string>{"clients", "organizations", "places", "receipts", "settings"}));
   // Speed-only indexes may come after these; the schema's own three are there.
-  EXPECT_EQ(strings(conn,
-                    "SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
-                    "('idx_clients_name', 'idx_receipts_client', 'idx_receipts_date') "
-                    "ORDER BY name"),
-            (std::vector<std::string>{"idx_clients_name", "idx_receipts_client",
-                                      "idx_receipts_date"}));
+  EXPECT_EQ(
+      strings(conn,
+              "SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
+              "('idx_clients_name', 'idx_receipts_client', 'idx_receipts_date') "
+              "ORDER BY name"),
+      (std::vector<std::string>{"idx_clients_name", "idx_receipts_client", "idx_receipts_date"}));
   // In a new file client_id is added by the migration, after paid.
   const auto columns = strings(conn, "SELECT name FROM pragma_table_info('receipts')");
   ASSERT_EQ(columns.size(), 13u);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "receipts/receipts.h"
 #include "directory/records.h"
+#include "receipts/receipts.h"
 #include "support/command_fixture.h"
 
 namespace quorvi::testing {

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "config/app_config.h"
 #include "base/error.h"
+#include "config/app_config.h"
+#include "support/command_fixture.h"
 #include "updater/https.h"
 #include "updater/minisign.h"
 #include "updater/update.h"
-#include "support/command_fixture.h"
 
 namespace quorvi::shell {
 namespace {

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "config/app_config.h"
 #include "base/error.h"
+#include "config/app_config.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {

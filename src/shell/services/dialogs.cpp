@@ -211,10 +211,11 @@ void show_message(const CallPtr& call, const Json& args) {
     pending->on_close = pending->labels.back();
   } else {
     delete pending;
-    Args(command, args).fail("buttons",
-                               "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
-                               "{OkCustom} or {OkCancelCustom}, got " +
-                                   describe_json(*buttons));
+    Args(command, args)
+        .fail("buttons",
+              "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
+              "{OkCustom} or {OkCancelCustom}, got " +
+                  describe_json(*buttons));
   }
 
   const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING

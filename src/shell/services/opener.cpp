@@ -7,8 +7,8 @@
 // Each answers null once the request was handed to the desktop, or fails with
 // the desktop's own text. Opening with a program the page names is refused:
 // the page must not choose what runs.
-#include "config/grant.h"
 #include "base/error.h"
+#include "config/grant.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {

@@ -17,11 +17,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "config/app_config.h"
 #include "base/error.h"
+#include "config/app_config.h"
+#include "shell/services/services.h"
 #include "updater/https.h"
 #include "updater/minisign.h"
-#include "shell/services/services.h"
 #include "updater/update.h"
 
 namespace quorvi::shell {
