@@ -31,6 +31,17 @@ bool json_bool(const Json& value);
 double json_number(const Json& value);
 std::vector<std::uint8_t> json_bytes(const Json& value);
 
+// A JSON array of records, each written by `writer`; the room is reserved, as
+// lists run to tens of thousands. A range passed as an rvalue hands its
+// records to the writer as lvalues it may move from.
+template <typename Range, typename Writer>
+Json json_array(Range&& records, Writer writer) {
+  Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(records.size());
+  for (auto& record : records) out.push_back(writer(record));
+  return out;
+}
+
 // A record read either as an object (fields by exact key; unknown keys are
 // ignored) or as an array (fields by position). `required` is how many leading
 // positions an array must hold; an object must hold every field the record

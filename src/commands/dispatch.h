@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "commands/args.h"
 #include "platform/app.h"
+#include "store/database.h"
 
 namespace quorvi {
 
@@ -25,6 +26,16 @@ struct Command {
   std::string_view name;
   Json (*run)(const platform::App& app, const Args& args);
 };
+
+// The body of a command that takes a record's `id`, changes it and answers
+// null (the deletes, voiding).
+template <void (*Change)(db::Connection&, std::string_view)>
+Json by_id_command(const platform::App& app, const Args& args) {
+  const std::string id = args.text("id");
+  db::Connection conn = db::open_app_db(app);
+  Change(conn, id);
+  return nullptr;
+}
 
 // Tables of each subsystem's commands, joined by the dispatch.
 std::span<const Command> setting_commands();

@@ -15,18 +15,8 @@ Json create_receipt_command(const platform::App& app, const Args& args) {
 Json list_receipts_command(const platform::App& app, const Args& args) {
   const ReceiptQuery query = args.record("query", deserialize_receipt_query);
   db::Connection conn = db::open_app_db(app);
-  std::vector<Receipt> receipts = list_receipts(conn, query);
-  Json out = Json::array();
-  out.get_ref<Json::array_t&>().reserve(receipts.size());
-  for (Receipt& r : receipts) out.push_back(serialize_receipt(std::move(r)));
-  return out;
-}
-
-Json void_receipt_command(const platform::App& app, const Args& args) {
-  const std::string id = args.text("id");
-  db::Connection conn = db::open_app_db(app);
-  void_receipt(conn, id);
-  return nullptr;
+  return json_array(list_receipts(conn, query),
+                    [](Receipt& r) { return serialize_receipt(std::move(r)); });
 }
 
 Json set_receipt_paid_command(const platform::App& app, const Args& args) {
@@ -44,8 +34,8 @@ Json update_receipt_command(const platform::App& app, const Args& args) {
 }
 
 constexpr Command kCommands[] = {
-    {"create_receipt", create_receipt_command}, {"list_receipts", list_receipts_command},
-    {"void_receipt", void_receipt_command},     {"set_receipt_paid", set_receipt_paid_command},
+    {"create_receipt", create_receipt_command},    {"list_receipts", list_receipts_command},
+    {"void_receipt", by_id_command<void_receipt>}, {"set_receipt_paid", set_receipt_paid_command},
     {"update_receipt", update_receipt_command},
 };
 

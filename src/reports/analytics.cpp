@@ -39,17 +39,21 @@ std::vector<TopEntry> top_entries(db::Connection& conn, const char* sql, const s
   return out;
 }
 
-Json serialize_top_entries(const std::vector<TopEntry>& entries) {
-  Json out = Json::array();
-  for (const TopEntry& e : entries) {
-    Json entry = Json::object();
-    entry["name"] = e.name;
-    entry["amount"] = e.amount;
-    entry["count"] = e.count;
-    entry["last_date"] = e.last_date ? Json(*e.last_date) : Json(nullptr);
-    out.push_back(std::move(entry));
-  }
-  return out;
+Json serialize_top_entry(const TopEntry& e) {
+  Json entry = Json::object();
+  entry["name"] = e.name;
+  entry["amount"] = e.amount;
+  entry["count"] = e.count;
+  entry["last_date"] = e.last_date ? Json(*e.last_date) : Json(nullptr);
+  return entry;
+}
+
+Json serialize_mode_split(const ModeSplit& m) {
+  Json mode = Json::object();
+  mode["mode"] = m.mode;
+  mode["amount"] = m.amount;
+  mode["count"] = m.count;
+  return mode;
 }
 
 }  // namespace
@@ -85,17 +89,9 @@ Json serialize_analytics(const Analytics& a) {
   out["fy_label"] = a.fy_label;
   out["fy_amount"] = a.fy_amount;
   out["fy_count"] = a.fy_count;
-  Json modes = Json::array();
-  for (const ModeSplit& m : a.mode_split) {
-    Json mode = Json::object();
-    mode["mode"] = m.mode;
-    mode["amount"] = m.amount;
-    mode["count"] = m.count;
-    modes.push_back(std::move(mode));
-  }
-  out["mode_split"] = std::move(modes);
-  out["top_clients"] = serialize_top_entries(a.top_clients);
-  out["top_orgs"] = serialize_top_entries(a.top_orgs);
+  out["mode_split"] = json_array(a.mode_split, serialize_mode_split);
+  out["top_clients"] = json_array(a.top_clients, serialize_top_entry);
+  out["top_orgs"] = json_array(a.top_orgs, serialize_top_entry);
   out["fy_months"] = serialize_month_series(a.fy_months);
   return out;
 }

@@ -105,9 +105,7 @@ Json serialize_month_point(const MonthPoint& p) {
 }
 
 Json serialize_month_series(const std::vector<MonthPoint>& series) {
-  Json out = Json::array();
-  for (const MonthPoint& p : series) out.push_back(serialize_month_point(p));
-  return out;
+  return json_array(series, serialize_month_point);
 }
 
 }  // namespace quorvi

@@ -96,26 +96,22 @@ Reminders get_reminders(db::Connection& conn, const platform::Date& today) {
 
 Json serialize_reminders(const Reminders& r) {
   Json out = Json::object();
-  Json due = Json::array();
-  for (const DueClient& c : r.due_clients) {
+  out["due_clients"] = json_array(r.due_clients, [](const DueClient& c) {
     Json entry = Json::object();
     entry["id"] = c.id;
     entry["name"] = c.name;
     entry["contact"] = c.contact;
     entry["last_date"] = c.last_date;
     entry["days_since"] = c.days_since;
-    due.push_back(std::move(entry));
-  }
-  out["due_clients"] = std::move(due);
-  Json deadlines = Json::array();
-  for (const Deadline& d : r.deadlines) {
+    return entry;
+  });
+  out["deadlines"] = json_array(r.deadlines, [](const Deadline& d) {
     Json entry = Json::object();
     entry["date"] = d.date;
     entry["label"] = d.label;
     entry["days_left"] = d.days_left;
-    deadlines.push_back(std::move(entry));
-  }
-  out["deadlines"] = std::move(deadlines);
+    return entry;
+  });
   out["backup_days"] = r.backup_days;
   return out;
 }
