@@ -46,8 +46,9 @@ TEST_F(ReceiptEditTest, EditRewritesTheFieldsAndKeepsTheIdentity) {
   EXPECT_EQ(only(before["id"]), after);
 
   // A date the month figures could not place is refused and changes nothing.
-  EXPECT_EQ(error("update_receipt", update_input(before, receipt_input("Ana Iyer", 21, "2026-1-5"))),
-            "Invalid date");
+  EXPECT_EQ(
+      error("update_receipt", update_input(before, receipt_input("Ana Iyer", 21, "2026-1-5"))),
+      "Invalid date");
   EXPECT_EQ(only(before["id"]), after);
 
   // Editing never moves the running number.
