@@ -8,11 +8,12 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "db/database.h"
-#include "db/receipts.h"
-#include "db/settings.h"
 #include "directory/directory.h"
 #include "platform/calendar.h"
+#include "receipts/receipts.h"
+#include "reports/calendar.h"
+#include "store/database.h"
+#include "store/settings.h"
 
 namespace quorvi::bench {
 
@@ -104,12 +105,6 @@ constexpr const char* kPersonNotes[] = {"",
 
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-std::string fy_text(int start_year) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d-%02d", start_year, (start_year + 1) % 100);
-  return buf;
-}
 
 std::string digits(Rng& rng, int count) {
   std::string out;
@@ -249,8 +244,8 @@ Service service_for(Rng& rng, const platform::Date& date) {
   if (roll < (itr_season ? 0.45 : 0.12)) {
     const bool business = rng.chance(0.3);
     static constexpr const char* kForms[] = {"ITR-1 filing", "ITR-2 filing", "ITR filing"};
-    s.description =
-        std::string(business ? "ITR-3 filing" : rng.pick(kForms)) + " AY " + fy_text(fy);
+    s.description = std::string(business ? "ITR-3 filing" : rng.pick(kForms)) + " AY " +
+                    financial_year_span(fy);
     s.amount = business ? rounded(rng, 3000, 15000, 500) : rounded(rng, 800, 5000, 100);
   } else if (roll < 0.50) {
     s.description =
@@ -259,10 +254,10 @@ Service service_for(Rng& rng, const platform::Date& date) {
   } else if (roll < 0.60) {
     const int quarter = date.month >= 4 ? (date.month - 4) / 3 + 1 : 4;
     s.description = "TDS return Q" + std::to_string(quarter == 1 ? 4 : quarter - 1) + " FY " +
-                    fy_text(quarter == 1 ? fy - 1 : fy);
+                    financial_year_span(quarter == 1 ? fy - 1 : fy);
     s.amount = rounded(rng, 1500, 6000, 500);
   } else if (roll < 0.66) {
-    s.description = "Tax audit u/s 44AB FY " + fy_text(fy - 1);
+    s.description = "Tax audit u/s 44AB FY " + financial_year_span(fy - 1);
     s.amount = rounded(rng, 15000, 75000, 1000);
   } else if (roll < 0.78) {
     s.description = "Bookkeeping — " + period;
@@ -274,7 +269,7 @@ Service service_for(Rng& rng, const platform::Date& date) {
     s.description = rng.chance(0.6) ? "Reply to notice u/s 143(1)" : "Reply to notice u/s 148";
     s.amount = rounded(rng, 2500, 15000, 500);
   } else if (roll < 0.90) {
-    s.description = "Company annual ROC filing FY " + fy_text(fy - 1);
+    s.description = "Company annual ROC filing FY " + financial_year_span(fy - 1);
     s.amount = rounded(rng, 8000, 25000, 1000);
   } else if (roll < 0.93) {
     s.description = rng.chance(0.5) ? "GST registration" : "PAN application";

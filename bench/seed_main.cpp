@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "bench/seed.h"
-#include "lib/json.h"
 
 namespace {
 

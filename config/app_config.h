@@ -2,11 +2,12 @@
 
 #include <string_view>
 
+#include "config/version.h"
+
 namespace quorvi::config {
 
 // Who the program is. The identifier also names the per-user data folder.
 inline constexpr std::string_view kProductName = "Quorvi";
-inline constexpr std::string_view kVersion = "0.6.0";
 inline constexpr std::string_view kIdentifier = "com.nalvern.billing";
 inline constexpr std::string_view kPackageName = "nalvern-billing";
 inline constexpr std::string_view kPackageAuthors = "Nalvern Billing";

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace quorvi::config {
 

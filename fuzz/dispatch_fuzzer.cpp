@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/dispatch.h"
 #include "fuzz_support.h"
-#include "lib/dispatch.h"
 #include "platform/clock.h"
 
 namespace {

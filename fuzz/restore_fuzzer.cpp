@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "db/database.h"
+#include "base/error.h"
+#include "commands/dispatch.h"
+#include "files/backup.h"
 #include "fuzz_support.h"
-#include "lib/backup.h"
-#include "lib/dispatch.h"
-#include "lib/error.h"
 #include "platform/clock.h"
+#include "store/database.h"
 
 namespace {
 

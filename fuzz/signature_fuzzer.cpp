@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "files/signature.h"
 #include "fuzz_support.h"
-#include "lib/error.h"
-#include "lib/signature.h"
 
 namespace {
 

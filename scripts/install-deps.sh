@@ -17,7 +17,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb webkit2gtk-driver xdotool chromium faketime python3 python3-openpyxl sqlite3
-  poppler-utils
+  poppler-utils clang-format
 )
 # The page is built with Node.js; a machine that already has node and npm
 # (from any source) keeps them, since Debian's npm conflicts with other builds.
@@ -43,10 +43,8 @@ fi
 
 # The page's packages come from its lock file; only reinstall when it changed.
 top=$(cd "$(dirname "$0")/.." && pwd)
-if [ -f "$top/ui/package-lock.json" ]; then
-  stamp="$top/ui/node_modules/.install-stamp"
-  if [ ! -f "$stamp" ] || ! cmp -s "$top/ui/package-lock.json" "$stamp"; then
-    (cd "$top/ui" && npm ci --no-audit --no-fund)
-    cp "$top/ui/package-lock.json" "$stamp"
-  fi
+stamp="$top/ui/node_modules/.install-stamp"
+if [ ! -f "$stamp" ] || ! cmp -s "$top/ui/package-lock.json" "$stamp"; then
+  (cd "$top/ui" && npm ci --no-audit --no-fund)
+  cp "$top/ui/package-lock.json" "$stamp"
 fi

@@ -1,8 +1,8 @@
-# ICU: the full Unicode upper-case mapping of a person's PAN (db/text.cpp).
+# ICU: the full Unicode upper-case mapping of a person's PAN (base/values.cpp).
 find_package(ICU REQUIRED COMPONENTS uc)
 target_link_libraries(quorvi_core PUBLIC ICU::uc)
 
-# Libraries of the core's file commands (included by src/CMakeLists.txt).
+# Libraries of the core's file commands.
 find_package(PkgConfig REQUIRED)
 
 # Workbook export: libxlsxwriter, found through pkg-config only.
@@ -19,13 +19,13 @@ target_link_libraries(quorvi_core PUBLIC PkgConfig::SODIUM)
 # cmake/QuorviStb.cmake) through a checked copy of the header, found first.
 include(QuorviStb)
 quorvi_checked_stb_image(${CMAKE_CURRENT_BINARY_DIR}/checked)
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/lib/stb_image_impl.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/files/stb_image_impl.cpp
   PROPERTIES COMPILE_OPTIONS "-w" INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR}/checked)
 
 # For a PNG data chunk of length zero, stb copies zero bytes into its still
 # unallocated (null) buffer: undefined by the letter of memcpy, harmless in
 # fact, and not our code to change. The sanitizer builds let it pass there.
 if(QUORVI_SANITIZE OR QUORVI_FUZZ)
-  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/lib/stb_image_impl.cpp APPEND
+  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/files/stb_image_impl.cpp APPEND
     PROPERTY COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
 endif()

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 
 namespace {
 

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "db/sqlite.h"
+#include "base/error.h"
 #include "directory/records.h"
 #include "platform/clock.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 
@@ -35,11 +36,10 @@ inline std::vector<Client> list_clients(db::Connection& conn,
   return query_clients(conn, search ? std::string_view(*search) : std::string_view());
 }
 
-// The newest active receipt written to `name` (ASCII case folded), found by
-// the name on the receipt, not through a person's link.
-std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name);
-// Both parts empty for a blank name.
-ClientAutofill client_autofill(db::Connection& conn, std::string_view name);
+// The newest person (by created_at) whose name equals `name` with SQLite's
+// NOCASE collation; `name` is used as given.
+std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name);
+std::optional<std::string> find_client_id_by_name(db::Connection& conn, std::string_view name);
 
 // The write side. Each save answers the record's id and throws quorvi::Error
 // with the first failing check: the blank name, then the organisation link,
@@ -49,13 +49,22 @@ std::string save_place(db::Connection& conn, const platform::Clock& clock, const
 std::string save_client(db::Connection& conn, const platform::Clock& clock,
                         const SaveClient& input);
 
+// The person a receipt links to: the given id when that person exists, else
+// the newest person of that name, else a new person with only the name and
+// the contact (or ''). Takes the trimmed name and contact; an existing person
+// is never changed. Runs inside the caller's transaction.
+std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& clock,
+                                   const std::optional<std::string>& client_id,
+                                   std::string_view client_name,
+                                   const std::optional<std::string>& contact);
+
 // Fails with "Linked organization no longer exists" / "Linked place no longer
 // exists" when `table` ("organizations" or "places", never user input) has no
 // row with that id.
 void ensure_linked_exists(db::Connection& conn, std::string_view table, std::string_view id);
 // The text of a failed organisation insert or update: the name's uniqueness
 // is the only constraint a save can break.
-std::string org_save_error_text(std::string_view database_error);
+std::string org_save_error_text(const Error& database_error);
 
 // Clear the links that point at the record, then delete it; dependants are
 // never deleted. `id` is used exactly as given. Each statement commits on its

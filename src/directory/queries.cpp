@@ -1,6 +1,6 @@
 #include <string>
 
-#include "db/text.h"
+#include "base/values.h"
 #include "directory/directory.h"
 
 namespace quorvi {
@@ -28,14 +28,6 @@ constexpr const char* kClientsSearch =
 
 constexpr const char* kClientByName =
     " WHERE c.name = ?1 COLLATE NOCASE ORDER BY c.created_at DESC LIMIT 1";
-
-constexpr const char* kLastActiveReceipt =
-    "SELECT id, receipt_number, client_name, client_contact, service_description,\n"
-    "                    amount, amount_in_words, payment_mode, date, status, created_at, "
-    "client_id, paid\n"
-    "             FROM receipts\n"
-    "             WHERE client_name = ?1 COLLATE NOCASE AND status = 'active'\n"
-    "             ORDER BY created_at DESC LIMIT 1";
 
 template <typename Record, typename Reader>
 std::vector<Record> read_all(db::Statement& select, Reader reader) {
@@ -67,24 +59,18 @@ std::vector<Client> query_clients(db::Connection& conn, std::string_view search)
   return read_all<Client>(select, read_client_row);
 }
 
-std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(kLastActiveReceipt);
+std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name) {
+  db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientByName);
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
-  return read_receipt_row(select);
+  return read_client_row(select);
 }
 
-ClientAutofill client_autofill(db::Connection& conn, std::string_view name) {
-  ClientAutofill out;
-  const std::string_view trimmed = trim_view(name);
-  if (trimmed.empty()) return out;
-  {
-    db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientByName);
-    select.bind(1, trimmed);
-    if (select.step()) out.client = read_client_row(select);
-  }
-  out.last_receipt = find_last_active_receipt(conn, trimmed);
-  return out;
+std::optional<std::string> find_client_id_by_name(db::Connection& conn, std::string_view name) {
+  db::Statement select = conn.prepare(std::string("SELECT c.id FROM clients c") + kClientByName);
+  select.bind(1, name);
+  if (!select.step()) return std::nullopt;
+  return select.text(0);
 }
 
 }  // namespace quorvi

@@ -1,6 +1,6 @@
 #include "directory/records.h"
 
-#include "db/text.h"
+#include "base/values.h"
 
 namespace quorvi {
 
@@ -149,13 +149,6 @@ Json serialize_client(const Client& c) {
   fields.emplace_back("receipt_count", c.receipt_count);
   fields.emplace_back("total_billed", c.total_billed);
   fields.emplace_back("last_receipt_date", nullable(c.last_receipt_date));
-  return out;
-}
-
-Json client_autofill_to_json(const ClientAutofill& a) {
-  Json out = Json::object();
-  out["client"] = a.client ? serialize_client(*a.client) : Json(nullptr);
-  out["last_receipt"] = a.last_receipt ? serialize_receipt(*a.last_receipt) : Json(nullptr);
   return out;
 }
 

@@ -4,9 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "db/receipts.h"
-#include "db/sqlite.h"
-#include "lib/json.h"
+#include "base/json.h"
+#include "store/sqlite.h"
 
 namespace quorvi {
 
@@ -49,13 +48,6 @@ struct Client {
   std::int64_t receipt_count = 0;
   double total_billed = 0;
   std::optional<std::string> last_receipt_date;
-};
-
-// The person of a typed name and the newest active receipt of that name,
-// found independently of each other.
-struct ClientAutofill {
-  std::optional<Client> client;
-  std::optional<Receipt> last_receipt;
 };
 
 // Save inputs, kept as sent: trimming, the name check and the meaning of an
@@ -118,6 +110,5 @@ Client read_client_row(const db::Statement& row);
 Json serialize_organization(const Organization& org);
 Json serialize_place(const Place& place);
 Json serialize_client(const Client& client);
-Json client_autofill_to_json(const ClientAutofill& autofill);
 
 }  // namespace quorvi

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "db/text.h"
+#include "base/error.h"
+#include "base/values.h"
 #include "directory/directory.h"
-#include "lib/error.h"
 #include "platform/uuid.h"
 
 namespace quorvi {
@@ -23,6 +23,41 @@ std::string require_name(std::string_view name, const char* message) {
   return trimmed;
 }
 
+bool record_exists(db::Connection& conn, std::string_view table, std::string_view id) {
+  db::Statement count =
+      conn.prepare("SELECT COUNT(*) FROM " + std::string(table) + " WHERE id = ?1");
+  count.bind(1, id);
+  count.step();
+  return count.integer(0) > 0;
+}
+
+struct NewClientRow {
+  std::string_view name;
+  std::string_view contact;
+  std::string_view pan;
+  std::string_view notes;
+  const std::optional<std::string>& org_id;
+  const std::optional<std::string>& place_id;
+};
+
+std::string insert_client(db::Connection& conn, const platform::Clock& clock,
+                          const NewClientRow& row) {
+  std::string new_id = platform::new_uuid_v4();
+  conn.prepare(
+          "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)\n"
+          "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+      .bind(1, std::string_view(new_id))
+      .bind(2, row.name)
+      .bind(3, row.contact)
+      .bind(4, row.pan)
+      .bind(5, row.notes)
+      .bind(6, row.org_id)
+      .bind(7, row.place_id)
+      .bind(8, std::string_view(platform::rfc3339(clock.now())))
+      .run();
+  return new_id;
+}
+
 void run_each(db::Connection& conn, std::initializer_list<const char*> statements,
               std::string_view id) {
   for (const char* sql : statements) conn.prepare(sql).bind(1, id).run();
@@ -31,22 +66,18 @@ void run_each(db::Connection& conn, std::initializer_list<const char*> statement
 }  // namespace
 
 void ensure_linked_exists(db::Connection& conn, std::string_view table, std::string_view id) {
-  db::Statement count =
-      conn.prepare("SELECT COUNT(*) FROM " + std::string(table) + " WHERE id = ?1");
-  count.bind(1, id);
-  count.step();
-  if (count.integer(0) == 0) {
+  if (!record_exists(conn, table, id)) {
     std::string_view kind = table;
     if (kind.ends_with('s')) kind.remove_suffix(1);
     throw Error("Linked " + std::string(kind) + " no longer exists");
   }
 }
 
-std::string org_save_error_text(std::string_view database_error) {
-  if (database_error.find("UNIQUE") != std::string_view::npos) {
+std::string org_save_error_text(const Error& database_error) {
+  if (database_error.sqlite_code() == SQLITE_CONSTRAINT_UNIQUE) {
     return "An organisation with this name already exists";
   }
-  return std::string(database_error);
+  return database_error.what();
 }
 
 std::string save_org(db::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
@@ -75,7 +106,7 @@ std::string save_org(db::Connection& conn, const platform::Clock& clock, const S
         .bind(4, *id)
         .run();
   } catch (const Error& e) {
-    throw Error(org_save_error_text(e.what()));
+    throw Error(org_save_error_text(e), e.sqlite_code());
   }
   if (conn.changes() == 0) throw Error("Organisation not found");
   return *id;
@@ -118,22 +149,7 @@ std::string save_client(db::Connection& conn, const platform::Clock& clock,
   const std::optional<std::string> id = trimmed_or_none(input.id);
   const std::string contact = trim(input.contact);
   const std::string notes = trim(input.notes);
-  if (!id) {
-    std::string new_id = platform::new_uuid_v4();
-    conn.prepare(
-            "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)\n"
-            "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-        .bind(1, new_id)
-        .bind(2, name)
-        .bind(3, contact)
-        .bind(4, pan)
-        .bind(5, notes)
-        .bind(6, org_id)
-        .bind(7, place_id)
-        .bind(8, platform::rfc3339(clock.now()))
-        .run();
-    return new_id;
-  }
+  if (!id) return insert_client(conn, clock, {name, contact, pan, notes, org_id, place_id});
   conn.prepare(
           "UPDATE clients SET name = ?1, contact = ?2, pan = ?3, notes = ?4,\n"
           "                            org_id = ?5, place_id = ?6 WHERE id = ?7")
@@ -147,6 +163,21 @@ std::string save_client(db::Connection& conn, const platform::Clock& clock,
       .run();
   if (conn.changes() == 0) throw Error("Person not found");
   return *id;
+}
+
+std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& clock,
+                                   const std::optional<std::string>& client_id,
+                                   std::string_view client_name,
+                                   const std::optional<std::string>& contact) {
+  // The id is looked up exactly as received; only its emptiness is judged trimmed.
+  if (client_id && !trim_view(*client_id).empty() && record_exists(conn, "clients", *client_id)) {
+    return *client_id;
+  }
+  if (std::optional<std::string> id = find_client_id_by_name(conn, client_name)) return *id;
+  const std::optional<std::string> no_link;
+  return insert_client(conn, clock,
+                       {client_name, contact ? std::string_view(*contact) : std::string_view(""),
+                        "", "", no_link, no_link});
 }
 
 void delete_org(db::Connection& conn, std::string_view id) {

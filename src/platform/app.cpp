@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace quorvi::platform {
 

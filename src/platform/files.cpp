@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace quorvi::platform {
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/error.h"
+#include "base/error.h"
 #include "platform/process.h"
 
 namespace quorvi::platform {

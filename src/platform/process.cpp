@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "lib/error.h"
+#include "base/error.h"
 #include "platform/files.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace quorvi::platform {
 

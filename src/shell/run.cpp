@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 #include "shell/services/services.h"
 #include "shell/shell.h"
 

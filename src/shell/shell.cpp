@@ -3,9 +3,9 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "base/error.h"
 #include "config/app_config.h"
 #include "config/grant.h"
-#include "lib/error.h"
 #include "shell/services/services.h"
 #include "shell/window.h"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/dispatch.h"
-#include "lib/json.h"
+#include "base/json.h"
+#include "commands/dispatch.h"
 #include "shell/app_context.h"
 
 namespace quorvi::shell {

@@ -4,6 +4,7 @@ driven through WebKitWebDriver. Run by scripts/test.d/40-desktop.sh, which
 starts Xvfb and the driver and hands over their addresses."""
 import argparse
 import hashlib
+import json
 import os
 import pathlib
 import subprocess
@@ -257,7 +258,9 @@ def main():
                       {"text": "preview", "bridge": "undefined"})
 
         # Platform commands through the grant.
-        checks.expect("app version", invoke("plugin:app|version"), {"ok": "0.6.0"})
+        package = pathlib.Path(__file__).resolve().parents[2] / "ui" / "package.json"
+        checks.expect("app version is the project's", invoke("plugin:app|version"),
+                      {"ok": json.loads(package.read_text())["version"]})
         checks.expect("app name", invoke("plugin:app|name"), {"ok": "Quorvi"})
         checks.expect("exiting is refused", invoke("plugin:process|exit", {"code": 0}),
                       {"error": "Command plugin:process|exit not allowed by ACL"})
@@ -277,6 +280,20 @@ def main():
         checks.expect("an update that was never found cannot be installed",
                       invoke("plugin:updater|download_and_install", {"rid": 99, "onEvent": 1}),
                       {"error": "resource id 99 is invalid"})
+        # The services read their arguments as the core's commands do.
+        for what, command, args, text in [
+            ("a missing text", "plugin:opener|open_url", {},
+             "invalid args `url` for command `open_url`: command open_url missing required key url"),
+            ("a text of another type", "plugin:opener|open_url", {"url": 7},
+             "invalid args `url` for command `open_url`: expected a string, got integer `7`"),
+            ("a chosen program", "plugin:opener|open_url", {"url": "https://a.test", "with": "x"},
+             "invalid args `with` for command `open_url`: "
+             "opening with a chosen program is not supported"),
+            ("an update id of another type", "plugin:updater|download_and_install", {"rid": "x"},
+             "invalid args `rid` for command `download_and_install`: "
+             "expected the resource id of an update"),
+        ]:
+            checks.expect(f"service arguments: {what}", invoke(command, args), {"error": text})
 
         # The asset server, as the page's own fetch sees it.
         font = pathlib.Path(options.page_dir) / "fonts" / "NotoSans-Regular.ttf"

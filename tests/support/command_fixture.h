@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "db/database.h"
-#include "lib/dispatch.h"
+#include "commands/dispatch.h"
 #include "platform/clock.h"
+#include "store/database.h"
 
 namespace quorvi::testing {
 

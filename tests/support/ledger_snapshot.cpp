@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "db/receipts.h"
-#include "db/sqlite.h"
+#include "receipts/receipts.h"
+#include "store/sqlite.h"
 
 namespace quorvi::testing {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace quorvi::testing {
 

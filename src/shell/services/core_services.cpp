@@ -1,22 +1,18 @@
 #include <cmath>
 
+#include "base/error.h"
 #include "config/app_config.h"
-#include "lib/error.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {
 
-std::string text_arg(const Json& args, const char* key, const std::string& command) {
-  if (!args.is_object() || !args.contains(key)) {
-    throw Error("invalid args `" + std::string(key) + "` for command `" + command + "`: command " +
-                command + " missing required key " + key);
-  }
-  const Json& value = args[key];
-  if (!value.is_string()) {
-    throw Error("invalid args `" + std::string(key) + "` for command `" + command +
-                "`: expected a string, got " + describe_json(value));
-  }
+std::string service_string(const Json& value) {
+  if (!value.is_string()) throw JsonReadError("expected a string, got " + describe_json(value));
   return value.get<std::string>();
+}
+
+std::string text_arg(const Json& args, const char* key, const std::string& command) {
+  return Args(command, args).record(key, service_string);
 }
 
 namespace {
@@ -75,10 +71,12 @@ class ResourcesService : public Service {
   std::string_view name() const override { return "resources"; }
   bool handle(const std::string& command, const Json& args, const CallPtr& call) override {
     if (command != "close") return false;
-    if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_integer()) {
-      throw Error("invalid args `rid` for command `close`: expected an integer resource id");
+    const Args reader(command, args);
+    const Json* rid_value = reader.optional("rid");
+    if (rid_value == nullptr || !rid_value->is_number_integer()) {
+      reader.fail("rid", "expected an integer resource id");
     }
-    const long long rid = args["rid"].get<long long>();
+    const long long rid = rid_value->get<long long>();
     if (!call->shell().close_resource(rid)) {
       throw Error("resource id " + std::to_string(rid) + " is invalid");
     }

@@ -15,7 +15,7 @@
 #include <cctype>
 #include <vector>
 
-#include "lib/error.h"
+#include "base/error.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {
@@ -23,20 +23,12 @@ namespace quorvi::shell {
 namespace {
 
 const Json* member(const Json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
+  return Args({}, object).optional(key);
 }
 
 std::string optional_text(const Json& object, const char* key, const std::string& command) {
-  const Json* value = member(object, key);
-  if (value == nullptr) return {};
-  if (!value->is_string()) {
-    throw Error("invalid args `" + std::string(key) + "` for command `" + command +
-                "`: expected a string, got " + describe_json(*value));
-  }
-  return value->get<std::string>();
+  const Args reader(command, object);
+  return reader.optional(key) != nullptr ? reader.record(key, service_string) : std::string();
 }
 
 bool optional_flag(const Json& object, const char* key) {
@@ -68,9 +60,7 @@ std::string any_case_pattern(const std::string& extension) {
 void add_filters(GtkFileChooser* chooser, const Json& options, const std::string& command) {
   const Json* filters = member(options, "filters");
   if (filters == nullptr) return;
-  if (!filters->is_array()) {
-    throw Error("invalid args `filters` for command `" + command + "`: expected a list");
-  }
+  if (!filters->is_array()) Args(command, options).fail("filters", "expected a list");
   for (const Json& entry : *filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, optional_text(entry, "name", command).c_str());
@@ -221,10 +211,11 @@ void show_message(const CallPtr& call, const Json& args) {
     pending->on_close = pending->labels.back();
   } else {
     delete pending;
-    throw Error(
-        "invalid args `buttons` for command `message`: expected \"Ok\", \"OkCancel\", "
-        "\"YesNo\", \"YesNoCancel\", {OkCustom} or {OkCancelCustom}, got " +
-        describe_json(*buttons));
+    Args(command, args)
+        .fail("buttons",
+              "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
+              "{OkCustom} or {OkCancelCustom}, got " +
+                  describe_json(*buttons));
   }
 
   const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING

@@ -7,8 +7,8 @@
 // Each answers null once the request was handed to the desktop, or fails with
 // the desktop's own text. Opening with a program the page names is refused:
 // the page must not choose what runs.
+#include "base/error.h"
 #include "config/grant.h"
-#include "lib/error.h"
 #include "shell/services/services.h"
 
 namespace quorvi::shell {
@@ -16,9 +16,9 @@ namespace quorvi::shell {
 namespace {
 
 void refuse_chosen_program(const Json& args, const std::string& command) {
-  if (args.is_object() && args.contains("with") && !args["with"].is_null()) {
-    throw Error("invalid args `with` for command `" + command +
-                "`: opening with a chosen program is not supported");
+  const Args reader(command, args);
+  if (reader.optional("with") != nullptr) {
+    reader.fail("with", "opening with a chosen program is not supported");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/args.h"
 #include "shell/shell.h"
 
 namespace quorvi::shell {
@@ -17,7 +18,10 @@ std::unique_ptr<Service> make_dialog_service();   // "dialog"
 std::unique_ptr<Service> make_updater_service();  // "updater"
 std::unique_ptr<Service> make_process_service();  // "process"
 
-// Shared by the services: a required text argument, or quorvi::Error naming it.
+// Shared by the services: a JSON string, or JsonReadError with the services'
+// detail; read through Args so that a failure names the key and the command.
+std::string service_string(const Json& value);
+// A required text argument, or quorvi::Error naming it.
 std::string text_arg(const Json& args, const char* key, const std::string& command);
 
 }  // namespace quorvi::shell

@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/error.h"
 #include "config/app_config.h"
-#include "lib/error.h"
-#include "shell/https.h"
-#include "shell/minisign.h"
 #include "shell/services/services.h"
-#include "shell/update.h"
+#include "updater/https.h"
+#include "updater/minisign.h"
+#include "updater/update.h"
 
 namespace quorvi::shell {
 
@@ -38,11 +38,12 @@ struct Update {
 };
 
 long long rid_arg(const Json& args, const std::string& command) {
-  if (!args.is_object() || !args.contains("rid") || !args["rid"].is_number_integer()) {
-    throw Error("invalid args `rid` for command `" + command +
-                "`: expected the resource id of an update");
+  const Args reader(command, args);
+  const Json* rid = reader.optional("rid");
+  if (rid == nullptr || !rid->is_number_integer()) {
+    reader.fail("rid", "expected the resource id of an update");
   }
-  return args["rid"].get<long long>();
+  return rid->get<long long>();
 }
 
 std::shared_ptr<Update> update_arg(const Json& args, const std::string& command,
@@ -55,11 +56,11 @@ std::shared_ptr<Update> update_arg(const Json& args, const std::string& command,
 
 std::shared_ptr<Channel> channel_arg(const Json& args, const std::string& command,
                                      const CallPtr& call) {
-  if (!args.is_object() || !args.contains("onEvent") || args["onEvent"].is_null()) return nullptr;
-  if (!args["onEvent"].is_number_integer()) {
-    throw Error("invalid args `onEvent` for command `" + command + "`: expected a channel id");
-  }
-  return std::make_shared<Channel>(call->shell().main_view(), args["onEvent"].get<long long>());
+  const Args reader(command, args);
+  const Json* channel = reader.optional("onEvent");
+  if (channel == nullptr) return nullptr;
+  if (!channel->is_number_integer()) reader.fail("onEvent", "expected a channel id");
+  return std::make_shared<Channel>(call->shell().main_view(), channel->get<long long>());
 }
 
 // Runs `work` on a thread of its own and answers the call on the GTK thread

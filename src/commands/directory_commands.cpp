@@ -1,0 +1,69 @@
+#include "commands/dispatch.h"
+#include "directory/directory.h"
+#include "receipts/autofill.h"
+#include "store/database.h"
+
+namespace quorvi {
+
+namespace {
+
+Json list_orgs_command(const platform::App& app, const Args&) {
+  db::Connection conn = db::open_app_db(app);
+  return json_array(query_organizations(conn), serialize_organization);
+}
+
+Json save_org_command(const platform::App& app, const Args& args) {
+  const SaveOrg input = args.record("input", deserialize_save_org);
+  db::Connection conn = db::open_app_db(app);
+  return save_org(conn, app.clock(), input);
+}
+
+Json list_places_command(const platform::App& app, const Args&) {
+  db::Connection conn = db::open_app_db(app);
+  return json_array(query_places(conn), serialize_place);
+}
+
+Json save_place_command(const platform::App& app, const Args& args) {
+  const SavePlace input = args.record("input", deserialize_save_place);
+  db::Connection conn = db::open_app_db(app);
+  return save_place(conn, app.clock(), input);
+}
+
+Json list_clients_command(const platform::App& app, const Args& args) {
+  const std::optional<std::string> search = args.optional_text("search");
+  db::Connection conn = db::open_app_db(app);
+  return json_array(list_clients(conn, search), serialize_client);
+}
+
+Json save_client_command(const platform::App& app, const Args& args) {
+  const SaveClient input = args.record("input", deserialize_save_client);
+  db::Connection conn = db::open_app_db(app);
+  return save_client(conn, app.clock(), input);
+}
+
+Json client_autofill_command(const platform::App& app, const Args& args) {
+  const std::string name = args.text("name");
+  db::Connection conn = db::open_app_db(app);
+  return client_autofill_to_json(client_autofill(conn, name));
+}
+
+constexpr Command kCommands[] = {
+    {"list_orgs", list_orgs_command},
+    {"save_org", save_org_command},
+    {"delete_org", by_id_command<delete_org>},
+    {"list_places", list_places_command},
+    {"save_place", save_place_command},
+    {"delete_place", by_id_command<delete_place>},
+    {"list_clients", list_clients_command},
+    {"save_client", save_client_command},
+    {"delete_client", by_id_command<delete_client>},
+    {"client_autofill", client_autofill_command},
+};
+
+}  // namespace
+
+std::span<const Command> directory_commands() {
+  return kCommands;
+}
+
+}  // namespace quorvi

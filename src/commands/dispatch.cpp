@@ -1,0 +1,50 @@
+#include "commands/dispatch.h"
+
+#include <array>
+#include <vector>
+
+namespace quorvi {
+
+namespace {
+
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = [] {
+    std::vector<Command> all;
+    for (auto part : {setting_commands(), receipt_commands(), directory_commands(),
+                      report_commands(), file_commands()}) {
+      all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+  }();
+  return table;
+}
+
+}  // namespace
+
+std::string unknown_command_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+std::optional<Reply> dispatch_command(const platform::App& app, std::string_view name,
+                                      const CallBody& body) {
+  for (const Command& command : command_table()) {
+    if (command.name != name) continue;
+    Args args(command.name, body);
+    try {
+      return Reply{true, command.run(app, args), {}};
+    } catch (const Error& e) {
+      return Reply{false, nullptr, e.what()};
+    } catch (const std::exception& e) {
+      // Library failures (file system, allocation) keep their own text.
+      return Reply{false, nullptr, e.what()};
+    }
+  }
+  return std::nullopt;
+}
+
+Reply invoke_command(const platform::App& app, std::string_view name, const CallBody& body) {
+  if (auto reply = dispatch_command(app, name, body)) return std::move(*reply);
+  return Reply{false, nullptr, unknown_command_text(name)};
+}
+
+}  // namespace quorvi

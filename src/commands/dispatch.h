@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+#include "commands/args.h"
+#include "platform/app.h"
+#include "store/database.h"
+
+namespace quorvi {
+
+// One answer to one call: a JSON value, or the error text shown to the user.
+struct Reply {
+  bool ok = true;
+  Json value;
+  std::string error;
+};
+
+// A command of the table. The body reads its arguments in their reading
+// order through `args`, only then opens the database (open_app_db), and gives
+// its answer as JSON; any quorvi::Error it throws becomes the call's text.
+struct Command {
+  std::string_view name;
+  Json (*run)(const platform::App& app, const Args& args);
+};
+
+// The body of a command that takes a record's `id`, changes it and answers
+// null (the deletes, voiding).
+template <void (*Change)(db::Connection&, std::string_view)>
+Json by_id_command(const platform::App& app, const Args& args) {
+  const std::string id = args.text("id");
+  db::Connection conn = db::open_app_db(app);
+  Change(conn, id);
+  return nullptr;
+}
+
+// Tables of each subsystem's commands, joined by the dispatch.
+std::span<const Command> setting_commands();
+std::span<const Command> receipt_commands();
+std::span<const Command> directory_commands();
+std::span<const Command> report_commands();
+std::span<const Command> file_commands();
+
+// Looks the name up, byte for byte. Gives nothing, without looking at the
+// arguments, when the name is none of the program's commands (the shell then
+// answers unknown_command_text). Otherwise every path gives exactly one reply,
+// and any connection the command opened is closed before it.
+std::optional<Reply> dispatch_command(const platform::App& app, std::string_view name,
+                                      const CallBody& body);
+
+std::string unknown_command_text(std::string_view name);
+
+// The dispatch as a caller outside the window sees it: unknown names answered
+// too. Used by the shell's bridge and the test tool.
+Reply invoke_command(const platform::App& app, std::string_view name, const CallBody& body);
+
+}  // namespace quorvi

@@ -1,0 +1,60 @@
+#include "commands/dispatch.h"
+#include "files/backup.h"
+#include "files/pdf_files.h"
+#include "files/signature.h"
+#include "files/workbook.h"
+#include "store/database.h"
+
+namespace quorvi {
+
+namespace {
+
+Json backup_db_command(const platform::App& app, const Args& args) {
+  const std::string dest_dir = args.text("destDir");
+  return backup_database(app, dest_dir).string();
+}
+
+Json restore_db_command(const platform::App& app, const Args& args) {
+  const std::string src_path = args.text("srcPath");
+  return restore_database(app, src_path);
+}
+
+Json export_xlsx_command(const platform::App& app, const Args& args) {
+  const std::string path = args.text("path");
+  db::Connection conn = db::open_app_db(app);
+  return write_export_workbook(conn, path);
+}
+
+Json save_pdf_command(const platform::App&, const Args& args) {
+  const std::string path = args.text("path");
+  const std::vector<std::uint8_t> data = args.bytes("data");
+  save_pdf_file(path, data);
+  return nullptr;
+}
+
+Json print_pdf_command(const platform::App& app, const Args& args) {
+  const std::vector<std::uint8_t> data = args.bytes("data");
+  return print_pdf_file(app, data);
+}
+
+Json process_signature_image_command(const platform::App&, const Args& args) {
+  const std::string path = args.text("path");
+  return prepare_signature_image(path);
+}
+
+constexpr Command kCommands[] = {
+    {"backup_db", backup_db_command},
+    {"restore_db", restore_db_command},
+    {"export_xlsx", export_xlsx_command},
+    {"save_pdf", save_pdf_command},
+    {"print_pdf", print_pdf_command},
+    {"process_signature_image", process_signature_image_command},
+};
+
+}  // namespace
+
+std::span<const Command> file_commands() {
+  return kCommands;
+}
+
+}  // namespace quorvi

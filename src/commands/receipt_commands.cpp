@@ -1,0 +1,48 @@
+#include "commands/dispatch.h"
+#include "receipts/receipts.h"
+#include "store/database.h"
+
+namespace quorvi {
+
+namespace {
+
+Json create_receipt_command(const platform::App& app, const Args& args) {
+  const NewReceipt input = args.record("input", deserialize_new_receipt);
+  db::Connection conn = db::open_app_db(app);
+  return serialize_receipt(create_receipt(conn, app.clock(), input));
+}
+
+Json list_receipts_command(const platform::App& app, const Args& args) {
+  const ReceiptQuery query = args.record("query", deserialize_receipt_query);
+  db::Connection conn = db::open_app_db(app);
+  return json_array(list_receipts(conn, query),
+                    [](Receipt& r) { return serialize_receipt(std::move(r)); });
+}
+
+Json set_receipt_paid_command(const platform::App& app, const Args& args) {
+  const std::string id = args.text("id");
+  const bool paid = args.boolean("paid");
+  db::Connection conn = db::open_app_db(app);
+  set_receipt_paid(conn, id, paid);
+  return nullptr;
+}
+
+Json update_receipt_command(const platform::App& app, const Args& args) {
+  const UpdateReceipt input = args.record("input", deserialize_update_receipt);
+  db::Connection conn = db::open_app_db(app);
+  return serialize_receipt(update_receipt(conn, app.clock(), input));
+}
+
+constexpr Command kCommands[] = {
+    {"create_receipt", create_receipt_command},    {"list_receipts", list_receipts_command},
+    {"void_receipt", by_id_command<void_receipt>}, {"set_receipt_paid", set_receipt_paid_command},
+    {"update_receipt", update_receipt_command},
+};
+
+}  // namespace
+
+std::span<const Command> receipt_commands() {
+  return kCommands;
+}
+
+}  // namespace quorvi

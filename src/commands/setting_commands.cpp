@@ -1,0 +1,35 @@
+#include "commands/dispatch.h"
+#include "store/database.h"
+#include "store/settings.h"
+
+namespace quorvi {
+
+namespace {
+
+Json get_setting_command(const platform::App& app, const Args& args) {
+  const std::string key = args.text("key");
+  db::Connection conn = db::open_app_db(app);
+  const auto value = db::read_setting(conn, key);
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json set_setting_command(const platform::App& app, const Args& args) {
+  const std::string key = args.text("key");
+  const std::string value = args.text("value");
+  db::Connection conn = db::open_app_db(app);
+  db::write_setting(conn, key, value);
+  return nullptr;
+}
+
+constexpr Command kCommands[] = {
+    {"get_setting", get_setting_command},
+    {"set_setting", set_setting_command},
+};
+
+}  // namespace
+
+std::span<const Command> setting_commands() {
+  return kCommands;
+}
+
+}  // namespace quorvi

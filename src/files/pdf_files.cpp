@@ -1,0 +1,55 @@
+#include "files/pdf_files.h"
+
+#include <system_error>
+
+#include "base/error.h"
+#include "platform/files.h"
+#include "platform/opener.h"
+#include "platform/process.h"
+
+namespace quorvi {
+
+namespace {
+
+constexpr std::string_view kPrintPrefix = "receipt-";
+constexpr std::string_view kPrintSuffix = ".pdf";
+
+std::string print_file_name(const std::string& stamp) {
+  std::string name(kPrintPrefix);
+  name += stamp;
+  name += kPrintSuffix;
+  return name;
+}
+
+// The CUPS client queues the file on the default printer and exits 0 once
+// the job is accepted, as the desktop's print verb does.
+bool send_to_printer(const std::filesystem::path& file) {
+  try {
+    return platform::run_process("lp", {file.string()}) == 0;
+  } catch (const Error&) {
+    return false;  // no spooler installed: the fallback opens the file
+  }
+}
+
+}  // namespace
+
+void save_pdf_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  platform::write_file_atomically(path, bytes);
+}
+
+std::string print_pdf_file(const platform::App& app, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path folder = std::filesystem::absolute(app.app_data_dir()) / "prints";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw Error(ec.message());
+
+  const std::filesystem::path file =
+      folder / print_file_name(platform::file_stamp(app.clock().now()));
+  platform::write_file_atomically(file, bytes);
+
+  if (send_to_printer(file)) return "printed";
+  platform::open_with_default_app(file);
+  return "opened";
+}
+
+}  // namespace quorvi

@@ -1,0 +1,38 @@
+#include "receipts/autofill.h"
+
+#include <string>
+
+#include "base/values.h"
+#include "directory/directory.h"
+
+namespace quorvi {
+
+std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name) {
+  db::Statement select = conn.prepare(std::string("SELECT ") + kReceiptColumns +
+                                      "\n"
+                                      "             FROM receipts\n"
+                                      "             WHERE client_name = ?1 COLLATE NOCASE AND "
+                                      "status = 'active'\n"
+                                      "             ORDER BY created_at DESC LIMIT 1");
+  select.bind(1, name);
+  if (!select.step()) return std::nullopt;
+  return read_receipt_row(select);
+}
+
+ClientAutofill client_autofill(db::Connection& conn, std::string_view name) {
+  ClientAutofill out;
+  const std::string_view trimmed = trim_view(name);
+  if (trimmed.empty()) return out;
+  out.client = find_client_by_name(conn, trimmed);
+  out.last_receipt = find_last_active_receipt(conn, trimmed);
+  return out;
+}
+
+Json client_autofill_to_json(const ClientAutofill& a) {
+  Json out = Json::object();
+  out["client"] = a.client ? serialize_client(*a.client) : Json(nullptr);
+  out["last_receipt"] = a.last_receipt ? serialize_receipt(*a.last_receipt) : Json(nullptr);
+  return out;
+}
+
+}  // namespace quorvi

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "base/json.h"
+#include "directory/records.h"
+#include "receipts/receipts.h"
+#include "store/sqlite.h"
+
+namespace quorvi {
+
+// The person of a typed name and the newest active receipt of that name,
+// found independently of each other.
+struct ClientAutofill {
+  std::optional<Client> client;
+  std::optional<Receipt> last_receipt;
+};
+
+// The newest active receipt written to `name` (ASCII case folded), found by
+// the name on the receipt, not through a person's link.
+std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name);
+// Both parts empty for a blank name.
+ClientAutofill client_autofill(db::Connection& conn, std::string_view name);
+
+Json client_autofill_to_json(const ClientAutofill& autofill);
+
+}  // namespace quorvi

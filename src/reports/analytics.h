@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "platform/calendar.h"
+#include "reports/calendar.h"
+#include "store/sqlite.h"
+
+namespace quorvi {
+
+// The receipts of the financial year, in every figure below: active ones
+// dated on or after the year's 1 April, with no upper bound.
+struct ModeSplit {
+  std::string mode;
+  double amount = 0;
+  std::int64_t count = 0;
+};
+
+// One client name (grouped ignoring ASCII case) or one organisation.
+struct TopEntry {
+  std::string name;
+  double amount = 0;
+  std::int64_t count = 0;
+  std::optional<std::string> last_date;
+};
+
+struct Analytics {
+  std::string fy_label;
+  double fy_amount = 0;
+  std::int64_t fy_count = 0;
+  std::vector<ModeSplit> mode_split;  // modes that occur, largest amount first
+  std::vector<TopEntry> top_clients;  // at most 8, largest amount first
+  std::vector<TopEntry> top_orgs;     // at most 8, through the linked person's organisation
+  std::vector<MonthPoint> fy_months;  // April of the year to today's month
+};
+
+// Reads only; a failed statement throws quorvi::Error with the database's
+// text.
+Analytics get_analytics(db::Connection& conn, const platform::Date& today);
+
+Json serialize_analytics(const Analytics& analytics);
+
+}  // namespace quorvi

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "platform/calendar.h"
+#include "store/sqlite.h"
+
+namespace quorvi {
+
+// One fixed yearly tax date.
+struct TaxCalendarEntry {
+  int month = 1;
+  int day = 1;
+  const char* label = "";
+};
+// The nine yearly deadlines, in their fixed order.
+std::span<const TaxCalendarEntry> tax_calendar();
+
+// A person whose latest active linked receipt is 75 days old or older.
+struct DueClient {
+  std::string id;
+  std::string name;
+  std::string contact;
+  std::string last_date;
+  std::int64_t days_since = 0;
+};
+
+struct Deadline {
+  std::string date;
+  std::string label;
+  std::int64_t days_left = 0;  // 0 to 45
+};
+
+struct Reminders {
+  std::vector<DueClient> due_clients;  // at most 8, longest silent first
+  std::vector<Deadline> deadlines;     // nearest first
+  // Days since the last backup; -1 when none is recorded but receipts exist,
+  // or when the recorded date cannot be read; 0 when there is nothing yet to
+  // back up. Negative when the recorded date lies after today.
+  std::int64_t backup_days = 0;
+};
+
+// The entry's next occurrence on or after today, when that is less than 46
+// days away.
+std::optional<Deadline> upcoming_deadline(const platform::Date& today,
+                                          const TaxCalendarEntry& entry);
+// Stable: deadlines on the same day keep the calendar's order.
+void sort_deadlines(std::vector<Deadline>& deadlines);
+
+// Reads only; a failed statement throws quorvi::Error with the database's
+// text.
+Reminders get_reminders(db::Connection& conn, const platform::Date& today);
+
+Json serialize_reminders(const Reminders& reminders);
+
+}  // namespace quorvi

@@ -1,0 +1,77 @@
+#include "reports/stats.h"
+
+namespace quorvi {
+
+namespace {
+
+constexpr const char* kTotalsQuery =
+    "SELECT COUNT(*),\n"
+    "                    COUNT(CASE WHEN status = 'void' THEN 1 END),\n"
+    "                    COALESCE(SUM(CASE WHEN status = 'active' THEN amount END), 0),\n"
+    "                    COUNT(CASE WHEN date LIKE ?1 || '%' AND status = 'active' THEN 1 END),\n"
+    "                    COALESCE(SUM(CASE WHEN date LIKE ?1 || '%' AND status = 'active' THEN "
+    "amount END), 0),\n"
+    "                    COALESCE(SUM(CASE WHEN date LIKE ?2 || '%' AND status = 'active' THEN "
+    "amount END), 0),\n"
+    "                    COALESCE(SUM(CASE WHEN date >= ?3 AND status = 'active' THEN amount "
+    "END), 0)\n"
+    "             FROM receipts";
+
+constexpr const char* kCountsQuery =
+    "SELECT (SELECT COUNT(*) FROM clients),\n"
+    "                    (SELECT COUNT(*) FROM organizations),\n"
+    "                    (SELECT COUNT(*) FROM places)";
+
+}  // namespace
+
+Stats get_stats(db::Connection& conn, const platform::Date& today) {
+  const YearMonth current{today.year, today.month};
+  const int fy_start = financial_year_start_year(today);
+  Stats s;
+  s.fy_label = financial_year_label(fy_start);
+  {
+    db::Statement totals = conn.prepare(kTotalsQuery);
+    totals.bind(1, month_key(current))
+        .bind(2, month_key(previous_month(current)))
+        .bind(3, financial_year_start_date(fy_start));
+    totals.step();
+    s.total_count = totals.integer(0);
+    s.void_count = totals.integer(1);
+    s.total_amount = totals.real(2);
+    s.month_count = totals.integer(3);
+    s.month_amount = totals.real(4);
+    s.prev_month_amount = totals.real(5);
+    s.fy_amount = totals.real(6);
+  }
+  {
+    db::Statement counts = conn.prepare(kCountsQuery);
+    counts.step();
+    s.client_count = counts.integer(0);
+    s.org_count = counts.integer(1);
+    s.place_count = counts.integer(2);
+  }
+  s.monthly = active_month_series(conn, months_ending(current, 6));
+  const std::int64_t active = s.total_count - s.void_count;
+  s.avg_amount = active > 0 ? s.total_amount / static_cast<double>(active) : 0.0;
+  return s;
+}
+
+Json serialize_stats(const Stats& s) {
+  Json out = Json::object();
+  out["month_amount"] = s.month_amount;
+  out["month_count"] = s.month_count;
+  out["prev_month_amount"] = s.prev_month_amount;
+  out["fy_amount"] = s.fy_amount;
+  out["fy_label"] = s.fy_label;
+  out["total_amount"] = s.total_amount;
+  out["total_count"] = s.total_count;
+  out["void_count"] = s.void_count;
+  out["avg_amount"] = s.avg_amount;
+  out["client_count"] = s.client_count;
+  out["org_count"] = s.org_count;
+  out["place_count"] = s.place_count;
+  out["monthly"] = serialize_month_series(s.monthly);
+  return out;
+}
+
+}  // namespace quorvi

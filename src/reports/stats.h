@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "reports/calendar.h"
+#include "store/sqlite.h"
+
+namespace quorvi {
+
+// The dashboard figures. Void receipts count only in total_count and
+// void_count; amounts are answered unrounded.
+struct Stats {
+  double month_amount = 0;
+  std::int64_t month_count = 0;
+  double prev_month_amount = 0;
+  double fy_amount = 0;  // dated on or after the year's start, no upper bound
+  std::string fy_label;
+  double total_amount = 0;
+  std::int64_t total_count = 0;
+  std::int64_t void_count = 0;
+  double avg_amount = 0;
+  std::int64_t client_count = 0;
+  std::int64_t org_count = 0;
+  std::int64_t place_count = 0;
+  std::vector<MonthPoint> monthly;  // the five months before today's and today's
+};
+
+// Reads only; a failed statement throws quorvi::Error with the database's
+// text.
+Stats get_stats(db::Connection& conn, const platform::Date& today);
+
+Json serialize_stats(const Stats& stats);
+
+}  // namespace quorvi

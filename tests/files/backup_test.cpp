@@ -1,0 +1,359 @@
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "store/sqlite.h"
+#include "support/command_fixture.h"
+
+namespace quorvi::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> file_names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A database file of any shape, written with the engine directly.
+void make_database(const fs::path& path, const char* sql) {
+  db::Connection conn = db::Connection::open(path.string());
+  conn.exec(sql);
+}
+
+std::int64_t count(const fs::path& db, const std::string& sql) {
+  db::Connection conn = db::Connection::open(db.string());
+  db::Statement st = conn.prepare(sql);
+  EXPECT_TRUE(st.step());
+  return st.integer(0);
+}
+
+std::string integrity(const fs::path& db) {
+  db::Connection conn = db::Connection::open(db.string());
+  db::Statement st = conn.prepare("PRAGMA integrity_check");
+  EXPECT_TRUE(st.step());
+  return st.text(0);
+}
+
+// Leaves the file as a process that crashed in the middle of a transaction
+// leaves it: pages of the unfinished change already written into the file
+// (a tiny page cache makes the engine spill them) and the hot journal that
+// undoes them beside it.
+void crash_during_rewrite(const fs::path& db) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_exec(raw,
+                 "PRAGMA cache_size = 2; BEGIN;"
+                 "UPDATE receipts SET client_name = 'CRASHED', "
+                 "service_description = hex(randomblob(200));",
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // no commit, no rollback, no close
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(fs::exists(db.string() + "-journal")) << "no journal left behind";
+}
+
+class BackupTest : public CommandTest {
+ protected:
+  BackupTest() { fs::create_directories(backups_); }
+
+  fs::path live_db() const { return data_dir() / "receipts.db"; }
+
+  // 400 receipts with long descriptions, so a rewrite spans many pages.
+  void add_bulk_receipts() {
+    db::Connection conn = open();
+    const std::int64_t before = count(live_db(), "SELECT COUNT(*) FROM receipts");
+    conn.exec(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 400) "
+        "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+        "amount, amount_in_words, payment_mode, date, created_at) "
+        "SELECT 'b' || i, 'RCP-B' || i, 'Bulk ' || i, hex(randomblob(150)), 100, "
+        "'Rupees One Hundred Only', 'Cash', '2026-12-01', "
+        "'2026-12-01T10:00:00+05:30' FROM k;");
+    ASSERT_EQ(count(live_db(), "SELECT COUNT(*) FROM receipts"), before + 400);
+  }
+
+  fs::path backups_ = dir_.path() / "backups";
+};
+
+TEST_F(BackupTest, WithoutADatabaseFileThereIsNothingToBackUp) {
+  EXPECT_EQ(error("backup_db", {{"destDir", backups_.string()}}), "No data to back up yet");
+  EXPECT_TRUE(fs::is_empty(backups_));
+  EXPECT_FALSE(fs::exists(live_db()));
+}
+
+TEST_F(BackupTest, CopiesTheDatabaseUnderItsStampAndRecordsTheDay) {
+  ok("create_receipt", {{"input", receipt_input("Rede Zir")}});
+  ok("create_receipt", {{"input", receipt_input("Anu Varghese")}});
+  clock_.set(local_time(2026, 12, 16, 9, 5, 7));
+
+  const Json answer = ok("backup_db", {{"destDir", backups_.string()}});
+
+  const fs::path expected = backups_ / "receipts-backup-20261216-090507.db";
+  EXPECT_EQ(answer, expected.string());
+  EXPECT_EQ(file_names(backups_), std::set<std::string>{expected.filename().string()});
+  EXPECT_EQ(count(expected, "SELECT COUNT(*) FROM receipts"), 2);
+  EXPECT_EQ(integrity(expected), "ok");
+  EXPECT_EQ(ok("get_setting", {{"key", "last_backup"}}), "2026-12-16");
+}
+
+TEST_F(BackupTest, FolderWithATrailingSlashIsJoinedOnce) {
+  ok("create_receipt", {{"input", receipt_input()}});
+  const Json answer = ok("backup_db", {{"destDir", backups_.string() + "/"}});
+  EXPECT_EQ(answer, backups_.string() + "/receipts-backup-20261216-100000.db");
+}
+
+TEST_F(BackupTest, SecondBackupInTheSameSecondReplacesTheFirst) {
+  ok("create_receipt", {{"input", receipt_input("First")}});
+  const std::string first = ok("backup_db", {{"destDir", backups_.string()}});
+  ok("create_receipt", {{"input", receipt_input("Second")}});
+  const std::string second = ok("backup_db", {{"destDir", backups_.string()}});
+
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(file_names(backups_).size(), 1u);
+  EXPECT_EQ(count(second, "SELECT COUNT(*) FROM receipts"), 2);
+}
+
+TEST_F(BackupTest, MissingFolderFailsWithTheFileSystemTextAndKeepsTheLastDate) {
+  ok("create_receipt", {{"input", receipt_input()}});
+  ok("set_setting", {{"key", "last_backup"}, {"value", "2026-01-01"}});
+
+  EXPECT_EQ(error("backup_db", {{"destDir", (backups_ / "missing").string()}}),
+            "No such file or directory");
+  EXPECT_EQ(ok("get_setting", {{"key", "last_backup"}}), "2026-01-01");
+  EXPECT_FALSE(fs::exists(backups_ / "missing"));
+}
+
+TEST_F(BackupTest, CopyAfterACrashHoldsTheLastCommittedState) {
+  add_bulk_receipts();
+  crash_during_rewrite(live_db());
+  // The file alone is torn: the copy must not be taken from it as it is.
+  const fs::path torn = dir_.path() / "torn.db";
+  fs::copy_file(live_db(), torn);
+  ASSERT_GT(count(torn, "SELECT COUNT(*) FROM receipts WHERE client_name = 'CRASHED'"), 0);
+
+  const std::string backup = ok("backup_db", {{"destDir", backups_.string()}});
+
+  EXPECT_EQ(integrity(backup), "ok");
+  EXPECT_EQ(count(backup, "SELECT COUNT(*) FROM receipts WHERE client_name = 'CRASHED'"), 0);
+  EXPECT_EQ(count(backup, "SELECT COUNT(*) FROM receipts"), 400);
+}
+
+TEST_F(BackupTest, CopyIncludesCommitsStillOnlyInAWriteAheadLog) {
+  ok("create_receipt", {{"input", receipt_input("Before The Log")}});
+  // A process that switched the file to a write-ahead log, committed, and
+  // ended without closing: the commit lives only in the -wal file.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(live_db().c_str(), &raw);
+    sqlite3_exec(raw,
+                 "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                 "UPDATE receipts SET client_name = 'Committed In The Log';",
+                 nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GT(fs::file_size(live_db().string() + "-wal"), 0u);
+
+  const std::string backup = ok("backup_db", {{"destDir", backups_.string()}});
+
+  EXPECT_EQ(file_names(backups_), std::set<std::string>{fs::path(backup).filename().string()})
+      << "the copy stands alone, with no log beside it";
+  EXPECT_EQ(count(backup,
+                  "SELECT COUNT(*) FROM receipts WHERE client_name = "
+                  "'Committed In The Log'"),
+            1);
+}
+
+class RestoreTest : public BackupTest {
+ protected:
+  // The live database holds two receipts; every failed restore must leave
+  // them, and nothing but the database file in the data folder.
+  void SetUp() override {
+    ok("create_receipt", {{"input", receipt_input("Kept One")}});
+    tick();
+    ok("create_receipt", {{"input", receipt_input("Kept Two")}});
+  }
+
+  void expect_live_data_untouched() {
+    const Json receipts = ok("list_receipts", {{"query", Json::object()}});
+    ASSERT_EQ(receipts.size(), 2u);
+    EXPECT_EQ(receipts[0]["client_name"], "Kept Two");
+    EXPECT_EQ(receipts[1]["client_name"], "Kept One");
+    EXPECT_EQ(file_names(data_dir()), std::set<std::string>{"receipts.db"});
+  }
+
+  std::string restore(const fs::path& file) {
+    return error("restore_db", {{"srcPath", file.string()}});
+  }
+
+  fs::path fixture_ = dir_.path() / "fixture.db";
+};
+
+TEST_F(RestoreTest, RoundTripBringsBackReceiptsAndSettingsOfTheBackup) {
+  const std::string id = ok("list_receipts", {{"query", Json::object()}})[0]["id"];
+  tick();
+  ok("create_receipt", {{"input", receipt_input("Voided Later")}});
+  ok("void_receipt", {{"id", ok("list_receipts", {{"query", Json::object()}})[0]["id"]}});
+  ok("set_setting", {{"key", "business_profile"}, {"value", "{\"name\":\"Before\"}"}});
+  const std::string backup = ok("backup_db", {{"destDir", backups_.string()}});
+
+  tick();
+  ok("create_receipt", {{"input", receipt_input("After Backup")}});
+  ok("set_receipt_paid", {{"id", id}, {"paid", false}});
+  ok("set_setting", {{"key", "business_profile"}, {"value", "{\"name\":\"After\"}"}});
+
+  EXPECT_EQ(ok("restore_db", {{"srcPath", backup}}), 3);
+
+  const Json receipts = ok("list_receipts", {{"query", Json::object()}});
+  ASSERT_EQ(receipts.size(), 3u);
+  EXPECT_EQ(receipts[0]["client_name"], "Voided Later");
+  EXPECT_EQ(receipts[0]["status"], "void");
+  EXPECT_EQ(receipts[2]["paid"], true);
+  EXPECT_EQ(ok("get_setting", {{"key", "business_profile"}}), "{\"name\":\"Before\"}");
+  EXPECT_EQ(file_names(data_dir()), std::set<std::string>{"receipts.db"});
+}
+
+TEST_F(RestoreTest, FilesWithoutTheSqliteHeaderAreRefused) {
+  const std::string header("SQLite format 3\0", 16);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"15 bytes", header.substr(0, 15)},
+      {"text", "Receipt No,Date,Client\nRCP-0001,2026-12-01,Rede Zir\n"},
+      {"header without its zero byte", header.substr(0, 15) + "\n" + std::string(100, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(fixture_, c.bytes);
+    EXPECT_EQ(restore(fixture_), "Not a valid backup file");
+    expect_live_data_untouched();
+  }
+}
+
+TEST_F(RestoreTest, UnreadableSourceAnswersTheFileSystemText) {
+  EXPECT_EQ(restore(dir_.path() / "nope.db"), "No such file or directory");
+  EXPECT_EQ(restore(dir_.path()), "Is a directory");
+  expect_live_data_untouched();
+}
+
+TEST_F(RestoreTest, OlderVersionIsMigratedAndBackfilled) {
+  make_database(fixture_,
+                "CREATE TABLE receipts (id TEXT PRIMARY KEY, receipt_number TEXT NOT NULL UNIQUE,"
+                " client_name TEXT NOT NULL, client_contact TEXT, service_description TEXT NOT "
+                "NULL, amount REAL NOT NULL, amount_in_words TEXT NOT NULL, payment_mode TEXT NOT "
+                "NULL, date TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'active', created_at TEXT "
+                "NOT NULL);"
+                "INSERT INTO receipts VALUES ('a', 'RCP-0001', 'Rede Zir', NULL, 'Audit', 500,"
+                " 'Rupees Five Hundred Only', 'Cash', '2024-05-01', 'active',"
+                " '2024-05-01T10:00:00+05:30');"
+                "INSERT INTO receipts VALUES ('b', 'RCP-0002', 'REDE ZIR', '98450', 'GST', 700,"
+                " 'Rupees Seven Hundred Only', 'UPI', '2024-06-01', 'void',"
+                " '2024-06-01T10:00:00+05:30');");
+
+  EXPECT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 2);
+
+  const Json receipts = ok("list_receipts", {{"query", Json::object()}});
+  ASSERT_EQ(receipts.size(), 2u);
+  EXPECT_EQ(receipts[0]["paid"], true);
+  EXPECT_EQ(receipts[1]["paid"], true);
+  EXPECT_FALSE(receipts[0]["client_id"].is_null());
+  EXPECT_EQ(receipts[0]["client_id"], receipts[1]["client_id"]);
+  EXPECT_EQ(count(live_db(), "SELECT COUNT(*) FROM clients"), 1);
+}
+
+TEST_F(RestoreTest, ForeignDatabaseBecomesAnEmptyLedger) {
+  make_database(fixture_, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');");
+
+  EXPECT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 0);
+
+  EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}}), Json::array());
+  EXPECT_EQ(count(live_db(), "SELECT COUNT(*) FROM notes"), 1);
+}
+
+TEST_F(RestoreTest, FileInWriteAheadLogModeIsRestoredWithoutALogBeside) {
+  {
+    db::Connection conn = db::open_db(fixture_);
+    conn.exec("PRAGMA journal_mode = WAL;");
+    conn.exec(
+        "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+        "amount, amount_in_words, payment_mode, date, created_at) VALUES ('w', 'RCP-0009', "
+        "'Logged', 'B', 1, 'Rupees One Only', 'Cash', '2026-01-01', '2026-01-01T10:00:00Z');");
+  }
+
+  EXPECT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 1);
+
+  EXPECT_EQ(file_names(data_dir()), std::set<std::string>{"receipts.db"});
+  EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}})[0]["client_name"], "Logged");
+}
+
+TEST_F(RestoreTest, DamagedBodyFailsAtTheOpeningAndKeepsTheOldData) {
+  write_bytes(fixture_, std::string("SQLite format 3\0", 16) + std::string(4096, '\x5a'));
+  EXPECT_EQ(restore(fixture_), "file is not a database");
+  expect_live_data_untouched();
+}
+
+TEST_F(RestoreTest, UncountableReceiptsFailWithTheOwnTextAndKeepTheOldData) {
+  // A ledger whose schema and settings read fine but whose receipt pages are
+  // destroyed: the opening succeeds, the count does not.
+  {
+    db::Connection conn = db::open_db(fixture_);
+    conn.exec(
+        "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+        "amount, amount_in_words, payment_mode, date, created_at) VALUES ('x', 'RCP-0001', "
+        "'A', 'B', 1, 'Rupees One Only', 'Cash', '2026-01-01', '2026-01-01T10:00:00Z');");
+  }
+  std::vector<std::int64_t> pages;
+  {
+    db::Connection conn = db::Connection::open(fixture_.string());
+    db::Statement roots =
+        conn.prepare("SELECT rootpage FROM sqlite_master WHERE tbl_name = 'receipts'");
+    while (roots.step()) pages.push_back(roots.integer(0));
+  }
+  ASSERT_GE(pages.size(), 2u);
+  const std::int64_t page_size = count(fixture_, "PRAGMA page_size");
+  {
+    std::fstream file(fixture_, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::int64_t page : pages) {
+      file.seekp((page - 1) * page_size);
+      file << std::string(static_cast<std::size_t>(page_size), '\xff');
+    }
+  }
+
+  EXPECT_EQ(restore(fixture_), "Backup file has no receipt data");
+  expect_live_data_untouched();
+}
+
+TEST_F(RestoreTest, JournalOfTheOldDatabaseIsNotReplayedIntoTheRestoredOne) {
+  const std::string backup = ok("backup_db", {{"destDir", backups_.string()}});
+  add_bulk_receipts();
+  crash_during_rewrite(live_db());
+
+  EXPECT_EQ(ok("restore_db", {{"srcPath", backup}}), 2);
+
+  EXPECT_EQ(file_names(data_dir()), std::set<std::string>{"receipts.db"});
+  EXPECT_EQ(integrity(live_db()), "ok");
+  expect_live_data_untouched();
+}
+
+}  // namespace
+
+}  // namespace quorvi::testing

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "config/app_config.h"
+#include "support/command_fixture.h"
+#include "updater/https.h"
+#include "updater/minisign.h"
+#include "updater/update.h"
+
+namespace quorvi::shell {
+namespace {
+
+std::string base64(const std::string& bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();  // the terminating NUL
+  return out;
+}
+
+std::string error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A signing key made for the test, writing files the way minisign does.
+class Signer {
+ public:
+  Signer() {
+    EXPECT_GE(sodium_init(), 0);
+    crypto_sign_keypair(public_key_, secret_key_);
+    randombytes_buf(key_id_, sizeof key_id_);
+  }
+
+  std::string public_key_text() const {
+    std::string key = "Ed" + id() + std::string(reinterpret_cast<const char*>(public_key_), 32);
+    return base64("untrusted comment: minisign public key 0000000000000000\n" + base64(key) + "\n");
+  }
+
+  std::string sign(const std::string& data, bool prehashed = true,
+                   const std::string& trusted = "timestamp:1700000000\tfile:quorvi") const {
+    std::string message = data;
+    if (prehashed) {
+      unsigned char hash[64];
+      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()),
+                         data.size(), nullptr, 0);
+      message.assign(reinterpret_cast<const char*>(hash), sizeof hash);
+    }
+    const std::string signature = detached(message);
+    const std::string global = detached(signature + trusted);
+    return base64("untrusted comment: signature from minisign secret key\n" +
+                  base64((prehashed ? "ED" : "Ed") + id() + signature) +
+                  "\ntrusted comment: " + trusted + "\n" + base64(global) + "\n");
+  }
+
+ private:
+  std::string id() const { return std::string(reinterpret_cast<const char*>(key_id_), 8); }
+  std::string detached(const std::string& message) const {
+    unsigned char signature[64];
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size(), secret_key_);
+    return std::string(reinterpret_cast<const char*>(signature), 64);
+  }
+
+  unsigned char public_key_[32];
+  unsigned char secret_key_[64];
+  unsigned char key_id_[8];
+};
+
+TEST(Minisign, AcceptsAGoodSignatureInBothForms) {
+  const Signer signer;
+  const std::string package =
+      "\x7f"
+      "ELF the new program";
+  const MinisignKey key = parse_minisign_key(signer.public_key_text());
+  for (bool prehashed : {true, false}) {
+    const MinisignSignature signature = parse_minisign_signature(signer.sign(package, prehashed));
+    EXPECT_EQ(signature.prehashed, prehashed);
+    EXPECT_EQ(error_of([&] { verify_minisign(key, signature, package); }), "")
+        << (prehashed ? "ED" : "Ed");
+  }
+}
+
+TEST(Minisign, RefusesTamperedDataCommentsAndOtherKeys) {
+  const Signer signer, stranger;
+  const std::string package =
+      "\x7f"
+      "ELF the new program";
+  const MinisignKey key = parse_minisign_key(signer.public_key_text());
+
+  const MinisignSignature good = parse_minisign_signature(signer.sign(package));
+  EXPECT_EQ(error_of([&] { verify_minisign(key, good, package + "!"); }),
+            "The signature verification failed");
+
+  MinisignSignature swapped_comment = good;
+  swapped_comment.trusted_comment = "timestamp:1800000000\tfile:other";
+  EXPECT_EQ(error_of([&] { verify_minisign(key, swapped_comment, package); }),
+            "The signature verification failed");
+
+  EXPECT_EQ(error_of([&] {
+              verify_minisign(key, parse_minisign_signature(stranger.sign(package)), package);
+            }),
+            "The signature was created with a different key than the one provided");
+
+  // The stranger's signature dressed up with our key id still fails.
+  MinisignSignature forged = parse_minisign_signature(stranger.sign(package));
+  forged.key_id = good.key_id;
+  EXPECT_EQ(error_of([&] { verify_minisign(key, forged, package); }),
+            "The signature verification failed");
+}
+
+TEST(Minisign, RefusesMalformedKeysAndSignatures) {
+  const Signer signer;
+  for (const std::string& text :
+       {std::string("not base64 at all!"), base64("untrusted comment: x\n"),
+        base64("untrusted comment: x\n" + base64("Ed-too-short") + "\n"), std::string()}) {
+    EXPECT_NE(error_of([&] { parse_minisign_key(text); }), "") << text;
+    EXPECT_NE(error_of([&] { parse_minisign_signature(text); }), "") << text;
+  }
+}
+
+TEST(UpdaterConfiguration, CarriesAnHttpsManifestUrlAndAUsableMinisignKey) {
+  const config::UpdaterConfig& updater = config::updater_config();
+  EXPECT_TRUE(updater.endpoint.starts_with("https://")) << updater.endpoint;
+  EXPECT_TRUE(updater.endpoint.ends_with("/quorvi/latest.json")) << updater.endpoint;
+  EXPECT_EQ(updater.pubkey.size(), 152u);
+  EXPECT_EQ(error_of([&] { parse_minisign_key(updater.pubkey); }), "");
+}
+
+TEST(UpdateManifest, ReadsThisPlatformsEntryOrTheTopLevelOne) {
+  const UpdateManifest nested = parse_update_manifest(
+      R"({"version":"0.7.0","notes":"Faster lists","pub_date":"2026-12-01T10:00:00Z",
+          "platforms":{"windows-x86_64":{"url":"https://h/win.msi","signature":"w"},
+                       "linux-x86_64":{"url":"https://h/quorvi","signature":"s"}}})",
+      "linux-x86_64");
+  EXPECT_EQ(nested.version, "0.7.0");
+  EXPECT_EQ(nested.notes, "Faster lists");
+  EXPECT_EQ(nested.pub_date, "2026-12-01T10:00:00Z");
+  EXPECT_EQ(nested.url, "https://h/quorvi");
+  EXPECT_EQ(nested.signature, "s");
+
+  const UpdateManifest flat = parse_update_manifest(
+      R"({"version":"0.7.0","url":"https://h/quorvi","signature":"s"})", "linux-x86_64");
+  EXPECT_EQ(flat.url, "https://h/quorvi");
+  EXPECT_EQ(flat.notes, "");
+}
+
+TEST(UpdateManifest, RefusesManifestsItCannotUse) {
+  struct Row {
+    std::string text;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"not json", "The update manifest is not valid JSON"},
+      {"[]", "The update manifest is not a JSON object"},
+      {R"({"url":"https://h/q","signature":"s"})", "The update manifest has no `version`"},
+      {R"({"version":"seven","url":"https://h/q","signature":"s"})", "Invalid version seven"},
+      {R"({"version":"0.7.0","platforms":{"windows-x86_64":{"url":"https://h","signature":"s"}}})",
+       "The update manifest has no entry for the platform linux-x86_64"},
+      {R"({"version":"0.7.0","signature":"s"})", "The update manifest has no `url`"},
+      {R"({"version":"0.7.0","url":"https://h/q"})", "The update manifest has no `signature`"},
+      {R"({"version":"0.7.0","url":"http://h/q","signature":"s"})",
+       "The update's address must be an https URL"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(error_of([&] { parse_update_manifest(row.text, "linux-x86_64"); }), row.error)
+        << row.text;
+  }
+}
+
+TEST(UpdateVersions, OrderAsSemanticVersions) {
+  struct Row {
+    std::string candidate;
+    std::string current;
+    bool newer;
+  };
+  const std::vector<Row> rows = {
+      {"0.7.0", "0.6.0", true},
+      {"0.6.1", "0.6.0", true},
+      {"1.0.0", "0.6.0", true},
+      {"0.6.0", "0.6.0", false},
+      {"0.5.9", "0.6.0", false},
+      {"0.10.0", "0.9.0", true},  // numbers, not text
+      {"v0.7.0", "0.6.0", true},
+      {"0.7.0-beta.1", "0.6.0", true},
+      {"0.6.0-rc.1", "0.6.0", false},
+      {"0.6.0", "0.6.0-rc.1", true},
+      {"0.6.0-rc.2", "0.6.0-rc.10", false},
+      {"0.6.0-rc.a", "0.6.0-rc.1", true},
+      {"0.6.0+build.5", "0.6.0", false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(is_newer_version(row.candidate, row.current), row.newer)
+        << row.candidate << " vs " << row.current;
+  }
+  for (const char* bad : {"0.7", "0.7.0.1", "07.0.0", "0.7.x", "", "0.7.0-"}) {
+    EXPECT_EQ(error_of([&] { is_newer_version(bad, "0.6.0"); }),
+              std::string("Invalid version ") + bad);
+  }
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+TEST(UpdateInstall, ReplacesTheExecutableWholeAndRunnable) {
+  const testing::TempDir dir;
+  const auto target = dir.path() / "quorvi";
+  std::ofstream(target) << "old program";
+  const std::string package = std::string(
+                                  "\x7f"
+                                  "ELF\x02\x01\x01",
+                                  7) +
+                              std::string(100000, 'x');
+  install_executable(package, target);
+  EXPECT_EQ(read_file(target), package);
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0755u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file is left beside it";
+}
+
+TEST(UpdateInstall, LeavesTheProgramAloneWhenThePackageIsUnusable) {
+  const testing::TempDir dir;
+  const auto target = dir.path() / "quorvi";
+  std::ofstream(target) << "old program";
+  EXPECT_EQ(error_of([&] { install_executable("MZ a windows installer", target); }),
+            "invalid updater binary format");
+  EXPECT_EQ(read_file(target), "old program");
+
+  const auto missing = dir.path() / "no-such-folder" / "quorvi";
+  const std::string text = error_of([&] {
+    install_executable(
+        "\x7f"
+        "ELF",
+        missing);
+  });
+  EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+}
+
+TEST(UpdateDownload, SpeaksNothingButHttps) {
+  HttpsRequest request;
+  request.url = "http://127.0.0.1:9/quorvi/latest.json";
+  request.accept = "application/json";
+  const std::string text = error_of([&] { https_get(request); });
+  EXPECT_TRUE(text.starts_with("Download request failed: ")) << text;
+  EXPECT_NE(text.find("http"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace quorvi::shell
