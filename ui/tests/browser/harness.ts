@@ -14,6 +14,9 @@ import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 const uiDir = resolve(import.meta.dirname, '..', '..');
 const repoDir = resolve(uiDir, '..');
 export const distDir = join(uiDir, 'dist');
+
+/** The program's one version, as the build checks it against the page's package. */
+export const programVersion = (JSON.parse(readFileSync(join(uiDir, 'package.json'), 'utf8')) as { version: string }).version;
 export const invokeBinary = process.env.QUORVI_INVOKE ?? join(repoDir, 'build', 'bin', 'quorvi-invoke');
 export const screenshotDir = join(repoDir, 'build', 'ui-screenshots');
 export const galleryDir = join(repoDir, 'build', 'ui-gallery');
@@ -104,7 +107,7 @@ export class Platform {
 
   handle(name: string, args: Record<string, unknown>): { ok: unknown } | { error: string } {
     this.calls.push({ name, args });
-    if (name === 'plugin:app|version') return { ok: '0.6.0' };
+    if (name === 'plugin:app|version') return { ok: programVersion };
     const queued = this.answers.get(name);
     if (queued && queued.length > 0) return { ok: queued.shift() };
     // An unanswered dialog counts as cancelled, like a closed native one.
