@@ -11,6 +11,7 @@ import { ReceiptDetail } from '../screens/receipts/ReceiptDetail';
 import { ReceiptsList } from '../screens/receipts/ReceiptsList';
 import { SettingsScreen } from '../screens/settings/SettingsScreen';
 import { TemplatesScreen } from '../screens/templates/TemplatesScreen';
+import { UpdateToast } from '../update/UpdateToast';
 import { applyTheme, loadTheme, type Theme } from '../stores';
 import { navGroups } from './navGroups';
 import {
@@ -216,6 +217,7 @@ export function AppShell() {
       <main className="min-w-0 flex-1 overflow-y-auto p-8" data-view={view.name} data-screen={key}>
         {screen}
       </main>
+      <UpdateToast />
     </div>
   );
 }

@@ -1,0 +1,99 @@
+// The card that offers a newer version, after one quiet check a few seconds
+// into the run. Failures of that check are never shown.
+import { useEffect, useState } from 'react';
+import { errorText } from '../screens/receipts/errorText';
+import { Button } from '../kit';
+import { ProgressBar } from './ProgressBar';
+import { checkForUpdate, installUpdate, isVersionSkipped, skipVersion, type UpdateInfo } from './updateHelpers';
+
+export const quietCheckDelayMs = 5000;
+
+// Once per run, even if the frame is drawn again.
+let checkedThisRun = false;
+
+export function UpdateToast() {
+  const [info, setInfo] = useState<UpdateInfo | null>(null);
+  const [progress, setProgress] = useState<number | null>(null);
+  const [error, setError] = useState('');
+
+  useEffect(() => {
+    if (checkedThisRun) return;
+    let live = true;
+    const timer = window.setTimeout(() => {
+      checkedThisRun = true;
+      void checkForUpdate().then((found) => {
+        if (live && found && !isVersionSkipped(found.version)) setInfo(found);
+      });
+    }, quietCheckDelayMs);
+    return () => {
+      live = false;
+      window.clearTimeout(timer);
+    };
+  }, []);
+
+  if (!info) return null;
+
+  const install = () => {
+    setError('');
+    setProgress(-1);
+    installUpdate(info, setProgress).catch((reason: unknown) => {
+      setError(errorText(reason));
+      setProgress(null);
+    });
+  };
+
+  const close = () => setInfo(null);
+
+  return (
+    <div
+      role="dialog"
+      aria-label="Update available"
+      className="unfold raised fixed right-5 bottom-5 z-40 w-80 rounded-xl border border-line bg-surface p-4"
+    >
+      <div className="flex items-start justify-between gap-2">
+        <div>
+          <div className="font-mono text-[10px] font-medium tracking-[0.18em] text-mint-deep uppercase">Update available</div>
+          <div className="mt-1 font-display text-base font-medium text-paper">Quorvi {info.version}</div>
+        </div>
+        <button
+          type="button"
+          aria-label="Close"
+          onClick={close}
+          className="rounded-sm p-1 text-paper-faint transition-colors hover:bg-surface-2 hover:text-paper"
+        >
+          ✕
+        </button>
+      </div>
+      {info.notes !== '' && (
+        <div className="mt-2 max-h-24 overflow-y-auto text-xs leading-relaxed whitespace-pre-line text-paper-dim">{info.notes}</div>
+      )}
+      {error !== '' && <div className="mt-2 text-xs text-void">{error}</div>}
+      <div className="mt-3">
+        {progress !== null ? (
+          <ProgressBar percent={progress} />
+        ) : (
+          <div className="flex items-center justify-between">
+            <button
+              type="button"
+              onClick={() => {
+                skipVersion(info.version);
+                close();
+              }}
+              className="text-xs text-paper-faint transition-colors hover:text-paper"
+            >
+              Don't remind for {info.version}
+            </button>
+            <div className="flex gap-2">
+              <Button variant="ghost" className="px-3 py-1.5 text-xs" onClick={close}>
+                Later
+              </Button>
+              <Button className="px-3 py-1.5 text-xs" onClick={install}>
+                Update now
+              </Button>
+            </div>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,97 @@
+// The page's side of the self-updater: the shell's updater, restart and
+// version services, the skipped version, and the release notes of the
+// installed version read straight from the manifest.
+import { invoke, openChannel } from '../commands/bridge';
+import { updateEndpointUrl } from './endpoint';
+import { startTally, tallyDownload, type DownloadEvent } from './progress';
+
+/** The updater's handle of one found update. */
+export interface UpdateHandle {
+  rid: number;
+}
+
+export interface UpdateInfo {
+  version: string;
+  /** "" when the manifest has none. */
+  notes: string;
+  update: UpdateHandle;
+}
+
+export interface ReleaseNotes {
+  version: string;
+  notes: string;
+}
+
+interface CheckAnswer {
+  rid: number;
+  version: string;
+  body?: string | null;
+}
+
+export const skipVersionKey = 'skipUpdateVersion';
+
+/** Null when the running version is the newest. A failure is thrown only
+ *  when asked for; the quiet check wants none. */
+export async function checkForUpdate(throwErrors = false): Promise<UpdateInfo | null> {
+  try {
+    const answer = await invoke<CheckAnswer | null>('plugin:updater|check', {});
+    if (!answer) return null;
+    return { version: answer.version, notes: answer.body ?? '', update: { rid: answer.rid } };
+  } catch (reason) {
+    if (throwErrors) throw reason;
+    return null;
+  }
+}
+
+function storage(): Storage | null {
+  try {
+    return globalThis.localStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+export function isVersionSkipped(version: string): boolean {
+  return storage()?.getItem(skipVersionKey) === version;
+}
+
+export function skipVersion(version: string): void {
+  try {
+    storage()?.setItem(skipVersionKey, version);
+  } catch {
+    // Not kept: the card simply shows again next time.
+  }
+}
+
+/** Downloads, verifies and installs, reporting percentages (-1: size unknown),
+ *  then restarts into the new version. Rejects with the updater's text. */
+export async function installUpdate(info: UpdateInfo, onProgress: (percent: number) => void): Promise<void> {
+  let tally = startTally();
+  const onEvent = openChannel((message) => {
+    const step = tallyDownload(tally, message as DownloadEvent);
+    tally = step.tally;
+    if (step.percent !== undefined) onProgress(step.percent);
+  });
+  await invoke<null>('plugin:updater|download_and_install', { rid: info.update.rid, onEvent });
+  await invoke<null>('plugin:process|restart', {});
+}
+
+export function getAppVersion(): Promise<string> {
+  return invoke<string>('plugin:app|version', {});
+}
+
+const asText = (value: unknown): string => (value === undefined || value === null ? '' : String(value));
+
+/** The manifest's version and notes, or null on any failure. */
+export async function fetchReleaseNotes(): Promise<ReleaseNotes | null> {
+  try {
+    const response = await fetch(updateEndpointUrl, { cache: 'no-store' });
+    if (!response.ok) return null;
+    const body: unknown = await response.json();
+    if (typeof body !== 'object' || body === null) return null;
+    const record = body as Record<string, unknown>;
+    return { version: asText(record.version), notes: asText(record.notes) };
+  } catch {
+    return null;
+  }
+}
