@@ -96,17 +96,34 @@ export interface PlatformCall {
   args: Record<string, unknown>;
 }
 
-/** What the shell's platform services would answer; tests push answers. */
+export type PlatformHandler = (args: Record<string, unknown>) => unknown;
+
+/** What the shell's platform services would answer; tests push answers, or
+ *  install a handler whose answer (a promise too) or thrown text is the
+ *  service's. */
 export class Platform {
   readonly calls: PlatformCall[] = [];
   readonly answers = new Map<string, unknown[]>();
+  readonly handlers = new Map<string, PlatformHandler>();
 
   answer(name: string, ...values: unknown[]): void {
     this.answers.set(name, [...(this.answers.get(name) ?? []), ...values]);
   }
 
-  handle(name: string, args: Record<string, unknown>): { ok: unknown } | { error: string } {
+  on(name: string, handler: PlatformHandler): void {
+    this.handlers.set(name, handler);
+  }
+
+  async handle(name: string, args: Record<string, unknown>): Promise<{ ok: unknown } | { error: string }> {
     this.calls.push({ name, args });
+    const handler = this.handlers.get(name);
+    if (handler) {
+      try {
+        return { ok: await handler(args) };
+      } catch (reason) {
+        return { error: reason instanceof Error ? reason.message : String(reason) };
+      }
+    }
     if (name === 'plugin:app|version') return { ok: programVersion };
     const queued = this.answers.get(name);
     if (queued && queued.length > 0) return { ok: queued.shift() };
