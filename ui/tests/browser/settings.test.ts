@@ -596,14 +596,19 @@ describe('screenshots', () => {
     await button(page, 'Backup / Export data').click();
     await expect.poll(() => statusLine(page).innerText()).toMatch(/^Backup created/);
 
+    // Tall enough for the longest section (the default service list).
+    await page.setViewportSize({ width: 1240, height: 1000 });
     for (const theme of ['light', 'dark'] as const) {
       await showSection(page, 'Appearance');
       await page.getByRole('radiogroup', { name: 'Theme' }).getByRole('radio', { name: theme === 'dark' ? 'Dark' : 'Light' }).click();
       for (const section of ['Updates', 'Business', 'Services', 'Appearance', 'Data']) {
         await showSection(page, section);
-        await page.screenshot({ path: join(screenshotDir, `settings-${section.toLowerCase()}-${theme}.png`), fullPage: true });
+        await page.mouse.move(0, 0);
+        const path = join(screenshotDir, `settings-${section.toLowerCase()}-${theme}.png`);
+        await page.screenshot({ path, animations: 'disabled' });
       }
     }
+    await page.setViewportSize({ width: 1240, height: 800 });
   });
 });
 
