@@ -72,22 +72,22 @@ export function UpdateToast() {
         {progress !== null ? (
           <ProgressBar percent={progress} />
         ) : (
-          <div className="flex items-center justify-between">
+          <div className="flex items-center justify-between gap-2">
             <button
               type="button"
               onClick={() => {
                 skipVersion(info.version);
                 close();
               }}
-              className="text-xs text-paper-faint transition-colors hover:text-paper"
+              className="text-xs whitespace-nowrap text-paper-faint transition-colors hover:text-paper"
             >
               Don't remind for {info.version}
             </button>
-            <div className="flex gap-2">
-              <Button variant="ghost" className="px-3 py-1.5 text-xs" onClick={close}>
+            <div className="flex shrink-0 gap-2">
+              <Button variant="ghost" className="px-3! py-1.5! text-xs whitespace-nowrap" onClick={close}>
                 Later
               </Button>
-              <Button className="px-3 py-1.5 text-xs" onClick={install}>
+              <Button className="px-3! py-1.5! text-xs whitespace-nowrap" onClick={install}>
                 Update now
               </Button>
             </div>
