@@ -1,7 +1,7 @@
 // The card that offers a newer version, after one quiet check a few seconds
 // into the run. Failures of that check are never shown.
 import { useEffect, useState } from 'react';
-import { errorText } from '../screens/receipts/errorText';
+import { errorText } from '../commands';
 import { Button } from '../kit';
 import { ProgressBar } from './ProgressBar';
 import { checkForUpdate, installUpdate, isVersionSkipped, skipVersion, type UpdateInfo } from './updateHelpers';

@@ -2,7 +2,7 @@
 // that version, a check on demand and the install. It ignores a skipped
 // version, which only the card heeds.
 import { useEffect, useState } from 'react';
-import { errorText } from '../screens/receipts/errorText';
+import { errorText } from '../commands';
 import { Button, Card, SectionTitle } from '../kit';
 import { ProgressBar } from './ProgressBar';
 import { checkForUpdate, fetchReleaseNotes, getAppVersion, installUpdate, type UpdateInfo } from './updateHelpers';

@@ -1,10 +1,9 @@
 // The receipt branding: the business profile with its signature image,
 // edited here and stored only by "Save branding".
 import { useEffect, useState, type ReactNode } from 'react';
-import { openDialog, processSignatureImage } from '../../commands';
+import { errorText, openDialog, processSignatureImage } from '../../commands';
 import { Button, Card, Field, Input, SectionTitle, cx } from '../../kit';
 import { loadBusinessProfile, saveBusinessProfile, type BankDetails, type BusinessProfile } from '../../stores';
-import { errorText } from '../receipts/errorText';
 import { signaturePreviewHeight, signatureSizeRange } from './settingsRules';
 import { StatusLine, type SetStatus } from './StatusLine';
 

@@ -1,8 +1,7 @@
 // Whole-database work: a backup into a chosen folder, the import of a backup
 // after a warning, and the Excel export. Each flow first clears the status.
-import { askDialog, backupDb, exportXlsx, openDialog, openPath, restoreDb, saveDialog } from '../../commands';
+import { askDialog, backupDb, errorText, exportXlsx, openDialog, openPath, restoreDb, saveDialog } from '../../commands';
 import { Button, Card, SectionTitle } from '../../kit';
-import { errorText } from '../receipts/errorText';
 import { exportedSentence, importedSentence, workbookDefaultName } from './settingsRules';
 import { StatusLine, type SetStatus } from './StatusLine';
 

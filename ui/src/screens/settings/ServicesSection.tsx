@@ -1,10 +1,9 @@
 // The service lines the receipt form offers: shown at once when changed,
 // then stored; a failed store leaves the new list on screen.
 import { useEffect, useState } from 'react';
-import { defaultServicePresets } from '../../format';
 import { Button, Card, Input, SectionTitle, TrashIcon } from '../../kit';
-import { loadServicePresets, saveServicePresets } from '../../stores';
-import { errorText } from '../receipts/errorText';
+import { errorText } from '../../commands';
+import { defaultServicePresets, loadServicePresets, saveServicePresets } from '../../stores';
 import { withService, withoutService } from './settingsRules';
 import { StatusLine, type SetStatus } from './StatusLine';
 
