@@ -90,6 +90,12 @@ if ! DISPLAY="$display" python3 "$top/tests/desktop/templates_road.py" --driver 
   exit 1
 fi
 
+if ! DISPLAY="$display" python3 "$top/tests/desktop/settings_road.py" --driver "http://127.0.0.1:$port" \
+    --binary "$binary" --data-home "$work/data" --artifacts "$artifacts"; then
+  echo "--- driver log"; tail -n 40 "$work/driver.log"
+  exit 1
+fi
+
 # The start screen on a data folder seeded before the start, through a driver
 # of its own whose program sees that folder.
 mkdir -p "$work/seeded"
