@@ -1,4 +1,3 @@
-import { cx } from '../kit';
 import { progressText, progressWidth } from './progress';
 
 /** The download bar with its text; `className` sets the width. */
@@ -15,7 +14,7 @@ export function ProgressBar({ percent, className }: { percent: number; className
       >
         <div className="h-full rounded-full bg-mint-deep transition-all" style={{ width: progressWidth(percent) }} />
       </div>
-      <div className={cx('mt-1.5 text-xs text-paper-faint')}>{progressText(percent)}</div>
+      <div className="mt-1.5 text-xs text-paper-faint">{progressText(percent)}</div>
     </div>
   );
 }

@@ -497,6 +497,27 @@ describe('Updates section', () => {
     }
   });
 
+  it('without the installed version the line shows "…" and no notes are fetched', async () => {
+    const fetched: string[] = [];
+    const page = await open(
+      async () => {
+        session.platform.on('plugin:app|version', () => {
+          throw new Error('Command plugin:app|version not allowed by ACL');
+        });
+        session.page.on('request', (request) => {
+          if (request.url().endsWith('/quorvi/latest.json')) fetched.push(request.url());
+        });
+      },
+      {},
+      { body: { version: '0.6.0', notes: 'Would show.' } },
+    );
+    await expect.poll(() => session.platform.calls.some((c) => c.name === 'plugin:app|version')).toBe(true);
+    await page.waitForTimeout(300);
+    expect(await statusText(page)).toBe('Quorvi … installed.');
+    expect(fetched).toEqual([]);
+    page.removeAllListeners('request');
+  });
+
   it('a check finds nothing newer: "Checking…" while it runs, then the latest version, notes still shown', async () => {
     const page = await open(undefined, {}, { body: { version: '0.6.0', notes: 'This release.' } });
     await whatsNew(page).waitFor();
