@@ -3,7 +3,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { screenshotDir, Session, sharePageSession } from './harness';
+import { programVersion, screenshotDir, Session, sharePageSession } from './harness';
 import { ok, seed } from './receiptsSupport';
 import {
   deferred,
@@ -476,23 +476,23 @@ describe('Updates section', () => {
   const whatsNew = (page: Page) => page.getByText(/^What's new in /i);
 
   it.each<[string, { status?: number; body?: unknown } | 'unreachable', string | null]>([
-    ['notes of the installed version', { body: { version: '0.6.0', notes: 'Faster search.\nBackups remember their folder.' } }, 'Faster search.\nBackups remember their folder.'],
-    ['the installed version without notes', { body: { version: '0.6.0', notes: '' } }, null],
-    ['the installed version with no notes key', { body: { version: '0.6.0' } }, null],
+    ['notes of the installed version', { body: { version: programVersion, notes: 'Faster search.\nBackups remember their folder.' } }, 'Faster search.\nBackups remember their folder.'],
+    ['the installed version without notes', { body: { version: programVersion, notes: '' } }, null],
+    ['the installed version with no notes key', { body: { version: programVersion } }, null],
     ['notes of another version', { body: { version: '0.7.0', notes: 'Not ours.' } }, null],
-    ['a failed answer', { status: 500, body: { version: '0.6.0', notes: 'Hidden.' } }, null],
+    ['a failed answer', { status: 500, body: { version: programVersion, notes: 'Hidden.' } }, null],
     ['an answer that is not JSON', { body: 'not json' }, null],
     ['an unreachable server', 'unreachable', null],
   ])('release notes: %s', async (_name, manifest, notes) => {
     const page = await open(undefined, {}, manifest);
-    await expect.poll(() => statusText(page)).toBe('Quorvi 0.6.0 installed.');
+    await expect.poll(() => statusText(page)).toBe(`Quorvi ${programVersion} installed.`);
     if (notes === null) {
       // The fetch has had its answer once the version shows; give it a moment more.
       await page.waitForTimeout(300);
       expect(await whatsNew(page).count()).toBe(0);
     } else {
       await whatsNew(page).waitFor();
-      expect((await whatsNew(page).innerText()).toUpperCase()).toBe("WHAT'S NEW IN 0.6.0");
+      expect((await whatsNew(page).innerText()).toUpperCase()).toBe(`WHAT'S NEW IN ${programVersion}`);
       expect(await page.getByText('Faster search.').innerText()).toBe(notes);
     }
   });
@@ -509,7 +509,7 @@ describe('Updates section', () => {
         });
       },
       {},
-      { body: { version: '0.6.0', notes: 'Would show.' } },
+      { body: { version: programVersion, notes: 'Would show.' } },
     );
     await expect.poll(() => session.platform.calls.some((c) => c.name === 'plugin:app|version')).toBe(true);
     await page.waitForTimeout(300);
@@ -519,7 +519,7 @@ describe('Updates section', () => {
   });
 
   it('a check finds nothing newer: "Checking…" while it runs, then the latest version, notes still shown', async () => {
-    const page = await open(undefined, {}, { body: { version: '0.6.0', notes: 'This release.' } });
+    const page = await open(undefined, {}, { body: { version: programVersion, notes: 'This release.' } });
     await whatsNew(page).waitFor();
     const held = deferred<null>();
     session.platform.on('plugin:updater|check', () => held.promise);
@@ -528,17 +528,17 @@ describe('Updates section', () => {
     expect(await button(page, 'Checking…').isDisabled()).toBe(true);
     expect(await whatsNew(page).count()).toBe(1);
     held.resolve(null);
-    await expect.poll(() => statusText(page)).toBe("Quorvi 0.6.0 installed. You're on the latest version.");
+    await expect.poll(() => statusText(page)).toBe(`Quorvi ${programVersion} installed. You're on the latest version.`);
     expect(await whatsNew(page).count()).toBe(1);
     expect(platformCalls('plugin:updater|check').map((c) => c.args)).toEqual([{}]);
   });
 
   it('offers a found version even when the card was told to skip it, and installs it with progress', async () => {
-    const page = await open(undefined, { skipUpdateVersion: '0.7.0' }, { body: { version: '0.6.0', notes: 'This release.' } });
+    const page = await open(undefined, { skipUpdateVersion: '0.7.0' }, { body: { version: programVersion, notes: 'This release.' } });
     await whatsNew(page).waitFor();
     session.platform.on('plugin:updater|check', () => foundUpdate('0.7.0', 'New reminders.\nQuicker PDFs.', 11));
     await button(page, 'Check for updates').click();
-    await expect.poll(() => statusText(page)).toBe('Quorvi 0.6.0 installed. Version 0.7.0 is available.');
+    await expect.poll(() => statusText(page)).toBe(`Quorvi ${programVersion} installed. Version 0.7.0 is available.`);
     expect(await page.getByText('New reminders.').innerText()).toBe('New reminders.\nQuicker PDFs.');
     expect(await whatsNew(page).count()).toBe(0);
 
@@ -605,7 +605,7 @@ describe('screenshots', () => {
     const folder = tempDir();
     const signature = join(folder, 'signature.png');
     writeSignaturePng(signature);
-    const notes = { version: '0.6.0', notes: 'Receipts list filters by payment mode.\nBackups remember their folder.' };
+    const notes = { version: programVersion, notes: 'Receipts list filters by payment mode.\nBackups remember their folder.' };
     const page = await open(() => seed(session, { client_name: 'Rede Zir', amount: 1500 }), {}, { body: notes });
     await whatsNewReady(page);
     await showSection(page, 'Business');

@@ -4,7 +4,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { deflateSync } from 'node:zlib';
 import type { Page } from 'playwright-core';
-import type { Session } from './harness';
+import { programVersion, type Session } from './harness';
 
 export const nav = (page: Page, label: string) => page.locator('nav[aria-label="Main"] button', { hasText: label });
 
@@ -59,7 +59,7 @@ export async function deliver(page: Page, id: number, message: unknown): Promise
 
 /** The update record the shell's updater answers for a newer version. */
 export function foundUpdate(version: string, body = '', rid = 7) {
-  return { rid, currentVersion: '0.6.0', version, date: null, body, rawJson: { version, notes: body } };
+  return { rid, currentVersion: programVersion, version, date: null, body, rawJson: { version, notes: body } };
 }
 
 /** Answers the page's manifest fetch (release notes) from the test. */
