@@ -33,6 +33,7 @@ import pathlib, socket, sys
 stored = pathlib.Path(sys.argv[1])
 def free(port):
     with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the server binds
         try:
             s.bind(("127.0.0.1", port))
             return s.getsockname()[1]

@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "desktop"))
 from checks import Checks  # noqa: E402
-from webdriver import Session  # noqa: E402
+from webdriver import Session, WebDriverError  # noqa: E402
 
 INVOKE = """
 const [name, args, done] = arguments;
@@ -184,6 +184,7 @@ def main():
         allow_origin(None)
 
         # A manifest of the running version offers nothing.
+        publish("0.6.0", "quorvi-0.6.0", "")
         start = len(requests_since(request_log, 0))
         checks.expect("a manifest of the running version is no update",
                       invoke("plugin:updater|check"), {"ok": None})
@@ -192,10 +193,12 @@ def main():
                       [("/quorvi/latest.json", "application/json", "Quorvi-updater/0.6.0")])
 
         # Updates that must not be installed; the program stays as it was.
-        stand_in = pathlib.Path(options.stand_in)
-        new_version = put("quorvi-0.7.0", stand_in.read_bytes())
+        # The new version carries a MiB of ballast after its code, so that
+        # the download comes in many chunks; the loader ignores it.
+        stand_in = pathlib.Path(options.stand_in).read_bytes() + os.urandom(1 << 20)
+        new_version = put("quorvi-0.7.0", stand_in)
         other_bytes = work / "other-bytes"
-        other_bytes.write_bytes(stand_in.read_bytes() + b"\0")
+        other_bytes.write_bytes(stand_in + b"\0")
         not_a_program = put("notes.txt", b"#!/bin/sh\necho not an executable\n")
         before = sha256(binary)
         for name, package, signature, expected in [
@@ -249,8 +252,9 @@ def main():
         kinds = [e.get("event") for e in events]
         checks.expect("the download starts with the announced size",
                       events[:1], [{"event": "Started", "data": {"contentLength": size}}])
-        checks.check("progress comes between start and finish",
-                     kinds[-1:] == ["Finished"] and set(kinds[1:-1]) == {"Progress"}, str(kinds))
+        checks.check("progress comes in chunks between start and finish",
+                     kinds[-1:] == ["Finished"] and set(kinds[1:-1]) == {"Progress"}
+                     and len(kinds) > 3, f"{len(kinds)} events")
         checks.expect("the progress adds up to the package",
                       sum(e["data"]["chunkLength"] for e in events if e.get("event") == "Progress"),
                       size)
@@ -262,7 +266,10 @@ def main():
         session.screenshot(artifacts / "installed.png")
 
         ran_log.unlink(missing_ok=True)
-        invoke("plugin:process|restart")
+        try:
+            invoke("plugin:process|restart")
+        except WebDriverError:
+            pass  # the program may be gone before the answer reaches the driver
         deadline = time.time() + 20
         while time.time() < deadline and not ran_log.exists():
             time.sleep(0.1)
