@@ -9,7 +9,7 @@ static_assert(kIdentifier == platform::kAppIdentifier,
 
 const UpdaterConfig& updater_config() {
   static constexpr UpdaterConfig config{QUORVI_UPDATER_ENDPOINT, QUORVI_UPDATER_PUBKEY,
-                                         QUORVI_UPDATER_TEST_CA};
+                                        QUORVI_UPDATER_TEST_CA};
   return config;
 }
 
