@@ -57,6 +57,56 @@ fetch(script.src).then((r) => r.text()).then(
 """
 
 
+# Clicks the enabled button reading exactly `text` (in the main navigation
+# when asked), or answers false.
+CLICK = """
+const [text, inNav] = arguments;
+const scope = inNav ? document.querySelector('nav[aria-label=Main]') : document;
+const button = [...(scope ? scope.querySelectorAll('button') : [])]
+  .find((b) => b.textContent.trim() === text && !b.disabled);
+if (!button) return false;
+button.click();
+return true;
+"""
+
+
+class Page:
+    """The page as a user sees it: visible text and buttons."""
+
+    def __init__(self, session):
+        self.session = session
+
+    def text(self):
+        return self.session.execute("return document.body.innerText;")
+
+    def click(self, text, in_nav=False):
+        return self.session.execute(CLICK, text, in_nav)
+
+    def wait_for(self, wanted, timeout=15):
+        """True once the visible text holds `wanted` (a text or a predicate)."""
+        test = wanted if callable(wanted) else (lambda text: wanted in text)
+        deadline = time.time() + timeout
+        while True:
+            if test(self.text()):
+                return True
+            if time.time() > deadline:
+                return False
+            time.sleep(0.1)
+
+    def wait_click(self, text, timeout=15):
+        deadline = time.time() + timeout
+        while not self.click(text):
+            if time.time() > deadline:
+                return False
+            time.sleep(0.1)
+        return True
+
+    def open_settings(self):
+        """Opens Settings afresh; false when the page has no Updates section."""
+        self.click("Dashboard", in_nav=True)
+        return self.click("Settings", in_nav=True) and self.wait_for("Check for updates", 5)
+
+
 class UpdateServer:
     def __init__(self, options, root, request_log):
         self.options = options
@@ -149,6 +199,13 @@ def main():
         else:
             cors.write_text(origin)
 
+    # An update waits on the server from the start, for the quiet check. The
+    # new version carries a MiB of ballast after its code, so that the
+    # download comes in many chunks; the loader ignores it.
+    stand_in = pathlib.Path(options.stand_in).read_bytes() + os.urandom(1 << 20)
+    new_version = put("quorvi-0.7.0", stand_in)
+    publish("0.7.0", "quorvi-0.7.0", sign(new_version, fixture / "update.key", work))
+    allow_origin("app://localhost")
     server.start(*trusted)
     session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
         "binary": str(binary), "args": ["--automation"]}}})
@@ -157,6 +214,44 @@ def main():
             return session.execute_async(INVOKE, name, {} if args is None else args)
 
         session.screenshot(artifacts / "start.png")
+        page = Page(session)
+        # The Settings screen's Updates section and the update card, where the
+        # page has them; the updater's own answers are checked below either way.
+        ui = page.open_settings()
+        if ui:
+            checks.check("the quiet check offers the update in the card",
+                         page.wait_for(lambda t: "Update available" in t and "Quorvi 0.7.0" in t, 20))
+            session.screenshot(artifacts / "card.png")
+            page.click("Later")
+            checks.check("Later closes the card", page.wait_for(lambda t: "Update available" not in t, 5))
+
+            publish("0.6.0", "quorvi-0.6.0", "")
+            page.open_settings()
+            checks.check("Settings shows the notes of the installed version",
+                         page.wait_for(lambda t: "WHAT'S NEW IN 0.6.0" in t.upper()
+                                       and "What changed in 0.6.0" in t))
+            page.click("Check for updates")
+            checks.check("a check finds the running version current",
+                         page.wait_for("Quorvi 0.6.0 installed. You're on the latest version."))
+
+            server.stop()
+            page.click("Check for updates")
+            checks.check("an unreachable server shows its sentence",
+                         page.wait_for("Could not reach the update server \u2014 check the internet connection."))
+            server.start(*trusted)
+
+            publish("0.7.0", "quorvi-0.7.0", sign(new_version, fixture / "other.key", work))
+            page.click("Check for updates")
+            checks.check("Settings offers the update",
+                         page.wait_for("Version 0.7.0 is available.") and page.wait_click("Update now"))
+            checks.check("a signature of another key shows the updater's text",
+                         page.wait_for("The signature was created with a different key than the one provided"))
+            checks.check("after a failed install the check is offered again",
+                         page.wait_for("Check for updates"))
+            session.screenshot(artifacts / "settings-failed-install.png")
+        else:
+            print("skip the page has no Updates section yet")
+        allow_origin(None)
 
         found = session.execute_async(PAGE_MANIFESTS)
         if found:
@@ -193,10 +288,6 @@ def main():
                       [("/quorvi/latest.json", "application/json", "Quorvi-updater/0.6.0")])
 
         # Updates that must not be installed; the program stays as it was.
-        # The new version carries a MiB of ballast after its code, so that
-        # the download comes in many chunks; the loader ignores it.
-        stand_in = pathlib.Path(options.stand_in).read_bytes() + os.urandom(1 << 20)
-        new_version = put("quorvi-0.7.0", stand_in)
         other_bytes = work / "other-bytes"
         other_bytes.write_bytes(stand_in + b"\0")
         not_a_program = put("notes.txt", b"#!/bin/sh\necho not an executable\n")
@@ -266,10 +357,16 @@ def main():
         session.screenshot(artifacts / "installed.png")
 
         ran_log.unlink(missing_ok=True)
-        try:
-            invoke("plugin:process|restart")
-        except WebDriverError:
-            pass  # the program may be gone before the answer reaches the driver
+        if ui:
+            # Once more as the user does it; the restart follows the install.
+            page.click("Check for updates")
+            checks.check("Settings installs the update",
+                         page.wait_for("Version 0.7.0 is available.") and page.wait_click("Update now"))
+        else:
+            try:
+                invoke("plugin:process|restart")
+            except WebDriverError:
+                pass  # the program may be gone before the answer reaches the driver
         deadline = time.time() + 20
         while time.time() < deadline and not ran_log.exists():
             time.sleep(0.1)
