@@ -220,10 +220,10 @@ def main():
         ui = page.open_settings()
         if ui:
             checks.check("the quiet check offers the update in the card",
-                         page.wait_for(lambda t: "Update available" in t and "Quorvi 0.7.0" in t, 20))
+                         page.wait_for(lambda t: "UPDATE AVAILABLE" in t.upper() and "Quorvi 0.7.0" in t, 20))
             session.screenshot(artifacts / "card.png")
-            page.click("Later")
-            checks.check("Later closes the card", page.wait_for(lambda t: "Update available" not in t, 5))
+            checks.check("Later closes the card", page.click("Later")
+                         and page.wait_for(lambda t: "UPDATE AVAILABLE" not in t.upper(), 5))
 
             publish("0.6.0", "quorvi-0.6.0", "")
             page.open_settings()
