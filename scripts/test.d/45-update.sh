@@ -2,7 +2,7 @@
 # A whole update in the real window: the program built a second time in
 # build-update-test/ (the executable only), configured with a local HTTPS
 # update server on 127.0.0.1 and a signing key that this script makes, then
-# driven through WebKitWebDriver by tests/update/update_test.py.
+# driven through WebKitWebDriver by tests/desktop/update_road.py.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$top/scripts/install-deps.sh"
@@ -64,7 +64,7 @@ trap cleanup EXIT
 # The update replaces the executable it runs from: a copy of the build's.
 mkdir -p "$work/app"
 cp "$build/bin/quorvi" "$work/app/quorvi"
-cc -O2 -DRAN_LOG="\"$work/ran.log\"" -o "$work/stand-in" "$top/tests/update/stand_in.c"
+cc -O2 -DRAN_LOG="\"$work/ran.log\"" -o "$work/stand-in" "$top/tests/desktop/update_stand_in.c"
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -84,7 +84,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-if ! python3 "$top/tests/update/update_test.py" --driver "http://127.0.0.1:$driver_port" \
+if ! python3 "$top/tests/desktop/update_road.py" --driver "http://127.0.0.1:$driver_port" \
     --binary "$work/app/quorvi" --port "$port" --fixture "$fixture" \
     --stand-in "$work/stand-in" --ran-log "$work/ran.log" --work "$work" \
     --artifacts "$artifacts"; then

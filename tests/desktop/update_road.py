@@ -17,9 +17,8 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "desktop"))
-from checks import Checks  # noqa: E402
-from webdriver import Session, WebDriverError  # noqa: E402
+from checks import Checks
+from webdriver import Session, WebDriverError
 
 INVOKE = """
 const [name, args, done] = arguments;
@@ -117,7 +116,7 @@ class UpdateServer:
     def start(self, cert, key):
         self.stop()
         self.process = subprocess.Popen([
-            sys.executable, str(pathlib.Path(__file__).with_name("server.py")),
+            sys.executable, str(pathlib.Path(__file__).with_name("update_server.py")),
             "--port", str(self.options.port), "--root", str(self.root), "--cert", cert,
             "--key", key, "--request-log", str(self.request_log)])
         deadline = time.time() + 10
