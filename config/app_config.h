@@ -46,6 +46,8 @@ inline constexpr std::string_view kAssetOrigin = "app://localhost";
 struct UpdaterConfig {
   std::string_view endpoint;  // one HTTPS manifest URL ending in /quorvi/latest.json
   std::string_view pubkey;    // 152 characters of base64: a minisign public-key file
+  // Empty in every shipped build: the system's certificates are the only trust.
+  std::string_view test_ca;  // else a PEM file trusted for the endpoint's host
 };
 
 const UpdaterConfig& updater_config();

@@ -1,14 +1,15 @@
 import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
+import { pageDefines } from './scripts/updaterEndpoint';
 
-// One page, one module script, one style sheet: the desktop shell embeds the
-// output folder as it stands, so nothing may be split or inlined behind its back.
 export default defineConfig({
   base: '/',
   plugins: [tailwindcss()],
+  define: pageDefines,
   oxc: { jsx: { runtime: 'automatic' } },
   build: {
-    outDir: 'dist',
+    // A CMake build keeps its page in its own build folder (QUORVI_PAGE_OUT_DIR).
+    outDir: process.env.QUORVI_PAGE_OUT_DIR || 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
     cssCodeSplit: false,

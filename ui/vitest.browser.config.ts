@@ -1,8 +1,10 @@
 import { defineConfig } from 'vitest/config';
+import { pageDefines } from './scripts/updaterEndpoint';
 
 // Browser and core-backed tests: they need ui/dist, Chromium and
 // build/bin/quorvi-invoke, so they run in their own stage.
 export default defineConfig({
+  define: pageDefines,
   test: {
     include: ['tests/**/*.test.ts'],
     environment: 'node',

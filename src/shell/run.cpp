@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -60,6 +61,10 @@ std::optional<ApplicationContext> build_context_on_thread() {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // An update renames a new executable over ours; /proc/self/exe would go on
+  // naming the old, unlinked file, so a restart starts the path instead.
+  std::error_code no_path;
+  const std::string executable = std::filesystem::read_symlink("/proc/self/exe", no_path).string();
   ShellOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
@@ -87,7 +92,7 @@ int run(int argc, char** argv) {
   shell.reset();
   if (code == 0 && restart) {
     // A new process image in place of this one, with the same arguments.
-    execv("/proc/self/exe", argv);
+    execv(executable.empty() ? "/proc/self/exe" : executable.c_str(), argv);
     std::cerr << "could not restart: " << std::strerror(errno) << '\n';
     return 1;
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/app_config.h"
 #include "config/grant.h"
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
@@ -167,6 +168,28 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+// --- the update server's certificate (test builds only) --------------------
+
+// The page fetches the update manifest itself; a test build's own server
+// certificate is allowed for the endpoint's host, nothing else changes.
+void trust_test_certificate(WebKitWebContext* context) {
+  const config::UpdaterConfig& updater = config::updater_config();
+  if (updater.test_ca.empty()) return;
+  GError* error = nullptr;
+  GTlsCertificate* certificate =
+      g_tls_certificate_new_from_file(std::string(updater.test_ca).c_str(), &error);
+  GUri* uri = g_uri_parse(std::string(updater.endpoint).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (certificate != nullptr && uri != nullptr && g_uri_get_host(uri) != nullptr) {
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, g_uri_get_host(uri));
+  } else {
+    g_warning("the update server's test certificate is unusable: %s",
+              error != nullptr ? error->message : "no host in the endpoint");
+  }
+  if (uri != nullptr) g_uri_unref(uri);
+  if (certificate != nullptr) g_object_unref(certificate);
+  if (error != nullptr) g_error_free(error);
+}
+
 // --- window ----------------------------------------------------------------
 
 void set_icons(GtkWindow* window, const AssetTable& icons) {
@@ -218,6 +241,7 @@ void create_main_window(Shell& shell, bool automation) {
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_asset_request, state, nullptr);
+  trust_test_certificate(context);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), state);

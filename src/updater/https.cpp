@@ -74,6 +74,9 @@ std::string https_get(const HttpsRequest& request) {
   // A stalled transfer (under 1 byte/s for a minute) is given up.
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  // A shipped build has no test certificate and trusts libcurl's system store.
+  const std::string test_ca(config::updater_config().test_ca);
+  if (!test_ca.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, test_ca.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/app_config.h"
 #include "shell/asset_table.h"
 
 namespace quorvi::shell {
@@ -221,6 +222,25 @@ TEST(EmbeddedAssets, EveryFileThePageRefersToIsInTheTable) {
     ++references;
   }
   EXPECT_GE(references, 2) << "the page names its script and style sheet";
+}
+
+// The page fetches the release notes from the manifest the updater checks; both
+// come from one build setting, so every manifest address in the embedded
+// script must be the configured one.
+TEST(EmbeddedAssets, ThePageFetchesTheManifestTheUpdaterChecks) {
+  const AssetTable table = embedded_assets();
+  const std::regex manifest(R"re(https://[^"'`\s]*/quorvi/latest\.json)re");
+  int found = 0;
+  for (const Asset& asset : table.entries()) {
+    if (!std::string_view(asset.key).ends_with(".js")) continue;
+    const std::string script = decompress(asset);
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), manifest);
+         it != std::sregex_iterator(); ++it) {
+      EXPECT_EQ(it->str(), config::updater_config().endpoint) << "in " << asset.key;
+      ++found;
+    }
+  }
+  if (found == 0) GTEST_SKIP() << "the page's script fetches no update manifest";
 }
 
 }  // namespace

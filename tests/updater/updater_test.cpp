@@ -2,6 +2,8 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -263,6 +265,42 @@ TEST(UpdateDownload, SpeaksNothingButHttps) {
   const std::string text = error_of([&] { https_get(request); });
   EXPECT_TRUE(text.starts_with("Download request failed: ")) << text;
   EXPECT_NE(text.find("http"), std::string::npos) << text;
+}
+
+// A server whose certificate no authority of the system's store signed (one
+// made here for 127.0.0.1) is refused: the download checks certificates, and
+// only a test build's own certificate could change whom it trusts.
+TEST(UpdateDownload, RefusesAServerTheSystemDoesNotVouchFor) {
+  const testing::TempDir dir;
+  const std::string cert = (dir.path() / "cert.pem").string();
+  const std::string key = (dir.path() / "key.pem").string();
+  const std::string files = " -cert '" + cert + "' -key '" + key + "'";
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
+      " -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1"
+      " -keyout '" +
+      key + "' -out '" + cert + "' 2>/dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  // One connection, then the server ends; the timeout bounds a failed test.
+  const std::string serve =
+      "timeout 20 openssl s_server -accept 127.0.0.1:0 -www -naccept 1" + files + " 2>&1";
+  FILE* server = popen(serve.c_str(), "r");
+  ASSERT_NE(server, nullptr);
+  std::string port;
+  char line[256];
+  while (port.empty() && std::fgets(line, sizeof line, server) != nullptr) {
+    const std::string text(line);
+    if (text.starts_with("ACCEPT 127.0.0.1:"))
+      port = text.substr(17, text.find_first_of("\r\n") - 17);
+  }
+  ASSERT_FALSE(port.empty()) << "openssl s_server did not start";
+
+  HttpsRequest request;
+  request.url = "https://127.0.0.1:" + port + "/quorvi/latest.json";
+  request.accept = "application/json";
+  const std::string text = error_of([&] { https_get(request); });
+  pclose(server);
+  EXPECT_TRUE(text.starts_with("Download request failed: SSL certificate problem")) << text;
 }
 
 }  // namespace

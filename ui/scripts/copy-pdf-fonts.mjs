@@ -11,7 +11,7 @@ const fonts = [
   ['@expo-google-fonts/noto-sans/700Bold/NotoSans_700Bold.ttf', 'NotoSans-Bold.ttf'],
   ['@expo-google-fonts/noto-serif/700Bold/NotoSerif_700Bold.ttf', 'NotoSerif-Bold.ttf'],
 ];
-const out = join(ui, 'dist', 'fonts');
+const out = join(process.env.QUORVI_PAGE_OUT_DIR || join(ui, 'dist'), 'fonts');
 mkdirSync(out, { recursive: true });
 for (const [from, to] of fonts) {
   copyFileSync(join(ui, 'node_modules', from), join(out, to));
