@@ -214,9 +214,10 @@ def main():
 
         session.screenshot(artifacts / "start.png")
         page = Page(session)
-        # The Settings screen's Updates section and the update card, where the
-        # page has them; the updater's own answers are checked below either way.
+        # The Settings screen's Updates section and the update card; the
+        # updater's own answers are checked below as well.
         ui = page.open_settings()
+        checks.check("the Settings screen shows its Updates section", ui)
         if ui:
             checks.check("the quiet check offers the update in the card",
                          page.wait_for(lambda t: "UPDATE AVAILABLE" in t.upper() and "Quorvi 0.7.0" in t, 20))
@@ -248,16 +249,11 @@ def main():
             checks.check("after a failed install the check is offered again",
                          page.wait_for("Check for updates"))
             session.screenshot(artifacts / "settings-failed-install.png")
-        else:
-            print("skip the page has no Updates section yet")
         allow_origin(None)
 
         found = session.execute_async(PAGE_MANIFESTS)
-        if found:
-            checks.expect("the page fetches the manifest the updater is configured with",
-                          sorted(set(found)), [endpoint])
-        else:
-            print("skip the page's script fetches no update manifest yet")
+        checks.expect("the page fetches the manifest the updater is configured with",
+                      sorted(set(found or [])), [endpoint])
 
         # The release notes: read from the page's origin when the server
         # allows it, a quiet failure when it does not.

@@ -240,7 +240,7 @@ TEST(EmbeddedAssets, ThePageFetchesTheManifestTheUpdaterChecks) {
       ++found;
     }
   }
-  if (found == 0) GTEST_SKIP() << "the page's script fetches no update manifest";
+  EXPECT_GT(found, 0) << "the page's script fetches no update manifest";
 }
 
 }  // namespace
