@@ -12,3 +12,4 @@ export { ReceiptDocument, receiptDocumentTitle, type ReceiptDocumentProps } from
 export { renderReceiptPdf, renderReceiptPreviewUrl } from './render';
 export { previewSampleReceipt } from './sample';
 export { pdfColors, receiptStyles } from './styles';
+export { useShownPreview } from './useShownPreview';

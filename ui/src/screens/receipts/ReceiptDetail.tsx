@@ -1,11 +1,11 @@
 // One receipt with a live preview of its PDF, a choice of template for this
 // view, and the actions that fit its state. The actions change the detail's
 // own copy of the receipt; nothing is reloaded.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import type { Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
 import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, UnpaidBadge, VoidBadge } from '../../kit';
-import { gatherReceiptContext, renderReceiptPreviewUrl } from '../../pdf';
+import { gatherReceiptContext, renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
 import { loadActiveTemplateId, loadTemplates, type ReceiptTemplate } from '../../stores';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
 import { useReceiptActions } from './useReceiptActions';
@@ -25,10 +25,9 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
   const [current, setCurrent] = useState(receipt);
   const [templates, setTemplates] = useState<ReceiptTemplate[]>([]);
   const [chosenId, setChosenId] = useState<string | null>(null);
-  const [previewUrl, setPreviewUrl] = useState<string | null>(null);
+  const { url: previewUrl, show: showPreview } = useShownPreview();
   const actions = useReceiptActions();
   const { busy, message } = actions;
-  const shownUrl = useRef<string | null>(null);
 
   useEffect(() => {
     Promise.all([loadTemplates(), loadActiveTemplateId()]).then(([list, activeId]) => {
@@ -46,26 +45,13 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
     let superseded = false;
     (async () => {
       const url = await renderReceiptPreviewUrl(current, await gatherReceiptContext(current, chosen));
-      if (superseded) {
-        URL.revokeObjectURL(url);
-        return;
-      }
-      const previous = shownUrl.current;
-      shownUrl.current = url;
-      setPreviewUrl(url);
-      if (previous !== null) URL.revokeObjectURL(previous);
+      if (superseded) URL.revokeObjectURL(url);
+      else showPreview(url);
     })().catch((reason: unknown) => console.error(reason));
     return () => {
       superseded = true;
     };
-  }, [current, chosen]);
-
-  useEffect(
-    () => () => {
-      if (shownUrl.current !== null) URL.revokeObjectURL(shownUrl.current);
-    },
-    [],
-  );
+  }, [current, chosen, showPreview]);
 
   const isActive = current.status === 'active';
 

@@ -1,10 +1,10 @@
 // Designing receipt templates: the stored list, an editor for one working
 // copy, and a live preview of the document as edited. Every change to the
 // list is stored at once; the edited template only by "Save template".
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { askDialog, errorText, listReceipts, type Receipt } from '../../commands';
 import { Button, Card, cx, Field, Input, PlusIcon, SectionTitle, StarIcon, Toggle, TrashIcon } from '../../kit';
-import { renderReceiptPreviewUrl } from '../../pdf';
+import { renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
 import {
   loadActiveTemplateId,
   loadBusinessProfile,
@@ -44,9 +44,7 @@ export function TemplatesScreen() {
   const [dirty, setDirty] = useState(false);
   const [status, setStatus] = useState<string | null>(null);
   const [previewReceipt, setPreviewReceipt] = useState<Receipt>(templateSampleReceipt);
-  const [previewUrl, setPreviewUrl] = useState<string | null>(null);
-  const shownUrl = useRef<string | null>(null);
-  const closed = useRef(false);
+  const { url: previewUrl, show: showPreview } = useShownPreview();
 
   useEffect(() => {
     Promise.all([loadTemplates(), loadActiveTemplateId(), loadBusinessProfile()]).then(([templates, activeId, business]) => {
@@ -70,31 +68,10 @@ export function TemplatesScreen() {
     if (!edited || !business) return;
     const timer = window.setTimeout(() => {
       const context = edited.show.pan ? { business, template: edited, pan: samplePan } : { business, template: edited };
-      renderReceiptPreviewUrl(previewReceipt, context).then(
-        (url) => {
-          if (closed.current) {
-            URL.revokeObjectURL(url);
-            return;
-          }
-          const previous = shownUrl.current;
-          shownUrl.current = url;
-          setPreviewUrl(url);
-          if (previous !== null) URL.revokeObjectURL(previous);
-        },
-        (reason: unknown) => console.error(reason),
-      );
+      renderReceiptPreviewUrl(previewReceipt, context).then(showPreview, (reason: unknown) => console.error(reason));
     }, previewDelayMs);
     return () => window.clearTimeout(timer);
-  }, [edited, business, previewReceipt]);
-
-  useEffect(() => {
-    closed.current = false;
-    return () => {
-      closed.current = true;
-      if (shownUrl.current !== null) URL.revokeObjectURL(shownUrl.current);
-      shownUrl.current = null;
-    };
-  }, []);
+  }, [edited, business, previewReceipt, showPreview]);
 
   if (!loaded || !edited) return null;
   const { templates, activeId } = loaded;
