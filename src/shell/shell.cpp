@@ -78,7 +78,16 @@ void Call::send(const std::string& text) {
 // an answer of years of receipts into an envelope object first would cost as
 // much as building it.
 void Call::ok(const Json& value) {
-  send("{\"ok\":" + dump(value) + "}");
+  ok_text(dump(value));
+}
+
+void Call::ok_text(const std::string& value_text) {
+  std::string envelope;
+  envelope.reserve(value_text.size() + 7);
+  envelope += "{\"ok\":";
+  envelope += value_text;
+  envelope += '}';
+  send(envelope);
 }
 
 void Call::fail(const std::string& text) {
@@ -88,7 +97,9 @@ void Call::fail(const std::string& text) {
 }
 
 void Call::answer(const Reply& reply) {
-  if (reply.ok) {
+  if (reply.ok && reply.text) {
+    ok_text(*reply.text);
+  } else if (reply.ok) {
     ok(reply.value);
   } else {
     fail(reply.error);

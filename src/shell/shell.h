@@ -55,6 +55,8 @@ class Call {
 
   // Main thread only.
   void ok(const Json& value);
+  // The same with the value already written as JSON text.
+  void ok_text(const std::string& value_text);
   void fail(const std::string& text);
   void answer(const Reply& reply);
 
