@@ -126,6 +126,22 @@ TEST(JsonWriter, NestsAndSeparatesAsTheDocumentDumpDoes) {
   EXPECT_EQ(out, dump(expected));
 }
 
+TEST(JsonWriter, EscapingOutsideAsciiKeepsTheValues) {
+  Json values = Json::array();
+  for (const std::string& text : tricky_texts()) values.push_back(Json::object({{text, text}}));
+  values.push_back("\xc3\xa9\xe0\xa4\xb0\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf");
+  const std::string text = dump(values);
+  std::string escaped = text;
+  escape_non_ascii_json(escaped);
+  for (char c : escaped) ASSERT_LT(static_cast<unsigned char>(c), 0x80) << escaped;
+  EXPECT_EQ(Json::parse(escaped), Json::parse(text));
+  EXPECT_NE(escaped.find("\\u00e9\\u0930\\ud83d\\ude00\\udbff\\udfff"), std::string::npos);
+
+  std::string ascii = "[\"plain\",1.5]";
+  escape_non_ascii_json(ascii);
+  EXPECT_EQ(ascii, "[\"plain\",1.5]");
+}
+
 // A ledger whose rows hold the awkward values, put in with SQL so that the
 // store's own input rules do not smooth them away.
 class WrittenListsTest : public CommandTest {

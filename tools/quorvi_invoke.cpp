@@ -48,7 +48,9 @@ int run_stdio(const quorvi::platform::App& app) {
     const quorvi::Reply reply = answer_of([&] { return run_request(app, line); });
     if (reply.ok) {
       // The envelope is written around the value's text, not copied into one.
-      std::cout << "{\"ok\":" << quorvi::reply_value_text(reply) << "}\n" << std::flush;
+      std::cout << "{\"ok\":";
+      quorvi::write_reply_value(std::cout, reply);
+      std::cout << "}\n" << std::flush;
       continue;
     }
     quorvi::Json out = quorvi::Json::object();
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     std::cerr << reply.error << '\n';
     return 1;
   }
-  std::cout << quorvi::reply_value_text(reply) << '\n';
+  quorvi::write_reply_value(std::cout, reply);
+  std::cout << '\n';
   return 0;
 }

@@ -15,6 +15,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
@@ -187,12 +188,12 @@ def stdio_times(invoke, env, repeats):
 
 
 def one_shot_peak_mib(invoke, env, name, args):
-    """Peak resident memory of one `quorvi-invoke NAME ARGS` run."""
-    process = subprocess.Popen([invoke, name, json.dumps(args)], stdout=subprocess.DEVNULL, env=env)
-    _, status, usage = os.wait4(process.pid, 0)
-    if status != 0:
-        raise RuntimeError(f"{name} exited with {status}")
-    return usage.ru_maxrss / 1024
+    """Peak resident memory of one `quorvi-invoke NAME ARGS` run, as GNU time
+    reports it (a child forked from this script would count its size too)."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", invoke, name,
+                        json.dumps(args)], stdout=subprocess.DEVNULL, env=env, check=True)
+        return int(report.read().split()[-1]) / 1024
 
 
 # --- the window -----------------------------------------------------------------
@@ -379,8 +380,8 @@ def main():
                     f"{min(r['invoke'] for r in roads):.0f} ms | "
                     f"{roads[0]['bytes'] / 1e6:.2f} MB |")
     out()
-    out("| size | answer | shell's reply to the page (core, text, web view string) | "
-        "page's JSON.parse | whole bridge call | answer size |")
+    out("| size | answer | shell's reply to the page (core, text, transfer) | "
+        "page's JSON.parse | whole bridge call | text as sent |")
     out("|---|---|---:|---:|---:|---:|")
     for line in road_lines:
         out(line)

@@ -40,4 +40,9 @@ class JsonWriter {
   bool comma_ = false;
 };
 
+// Rewrites every character outside ASCII in JSON text (well-formed UTF-8, as
+// the writer and Json::dump give it) as its \u escape, surrogate pairs above
+// U+FFFF: the same values, in text that is ASCII only.
+void escape_non_ascii_json(std::string& text);
+
 }  // namespace quorvi

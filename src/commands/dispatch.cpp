@@ -53,4 +53,12 @@ std::string reply_value_text(const Reply& reply) {
   return reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+void write_reply_value(std::ostream& out, const Reply& reply) {
+  if (reply.text) {
+    out << *reply.text;
+  } else {
+    out << reply_value_text(reply);
+  }
+}
+
 }  // namespace quorvi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,8 @@ struct Reply {
 
 // The answer's value as JSON text, as the shell and the tools send it.
 std::string reply_value_text(const Reply& reply);
+// Writes that text to `out` without a copy of a written answer.
+void write_reply_value(std::ostream& out, const Reply& reply);
 
 // A command of the table. The body reads its arguments in their reading
 // order through `args`, only then opens the database (open_app_db), and gives
