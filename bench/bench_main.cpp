@@ -418,7 +418,7 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     }
     benchmark::DoNotOptimize(answer.data());
     // Outside the timing: a written answer is read back only to count its rows.
-    if (reply.text) reply.value = Json::parse(*reply.text);
+    reply.value = reply_json(reply);
     rows = reply.value.is_array()            ? static_cast<std::int64_t>(reply.value.size())
            : reply.value.is_number_integer() ? reply.value.get<std::int64_t>()
                                              : 1;

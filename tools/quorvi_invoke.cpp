@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
       try {
         body.object = quorvi::Json::parse(argv[2]);
       } catch (const quorvi::Json::exception& e) {
-        return {false, nullptr, std::string("arguments are not JSON: ") + e.what(),
-                std::nullopt};
+        return {false, nullptr, std::string("arguments are not JSON: ") + e.what(), std::nullopt};
       }
     }
     return quorvi::invoke_command(app, argv[1], body);

@@ -29,7 +29,7 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 DRAWN = {
     "dashboard": None,
     "list": "[data-receipt]",
-    "directory": None,
+    "directory": "[data-client]",
     "analytics": None,
 }
 NAV_LABEL = {"dashboard": "Dashboard", "list": "Receipts", "directory": "Directory",

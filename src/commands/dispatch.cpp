@@ -53,6 +53,10 @@ std::string reply_value_text(const Reply& reply) {
   return reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+Json reply_json(const Reply& reply) {
+  return reply.text ? Json::parse(*reply.text) : reply.value;
+}
+
 void write_reply_value(std::ostream& out, const Reply& reply) {
   if (reply.text) {
     out << *reply.text;

@@ -25,6 +25,9 @@ struct Reply {
 
 // The answer's value as JSON text, as the shell and the tools send it.
 std::string reply_value_text(const Reply& reply);
+// The answer's value as a document: a written answer is parsed back (for
+// tests and tools that look into answers).
+Json reply_json(const Reply& reply);
 // Writes that text to `out` without a copy of a written answer.
 void write_reply_value(std::ostream& out, const Reply& reply);
 

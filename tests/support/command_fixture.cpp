@@ -60,7 +60,7 @@ Reply CommandTest::call(std::string_view name, const Json& args) {
   Reply reply = invoke_command(app_, name, body);
   // Answers written as text are read back, so tests see every answer the same
   // way; a text that is not JSON fails the parse here.
-  if (reply.text) reply.value = Json::parse(*reply.text);
+  reply.value = reply_json(reply);
   return reply;
 }
 
