@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/json.h"
 
@@ -169,12 +170,23 @@ void JsonWriter::null() {
 }
 
 void escape_non_ascii_json(std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+  const auto ascii_run = [&](std::size_t from) {
+    // Eight bytes at a time: the answers are ASCII but for a few names.
+    const std::size_t size = text.size();
+    while (from + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + from, 8);
+      if (word & 0x8080808080808080ULL) break;
+      from += 8;
+    }
+    while (from < size && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+    return from;
+  };
+  std::size_t i = ascii_run(0);
   if (i == text.size()) return;
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  out.reserve(text.size() + text.size() / 16);
   out.append(text, 0, i);
   auto escape = [&](std::uint32_t unit) {
     const char e[] = {'\\',
@@ -187,11 +199,6 @@ void escape_non_ascii_json(std::string& text) {
   };
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
     const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     std::uint32_t cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
     for (std::size_t k = 1; k < n && i + k < text.size(); ++k) {
@@ -205,6 +212,9 @@ void escape_non_ascii_json(std::string& text) {
     } else {
       escape(cp);
     }
+    const std::size_t run_end = ascii_run(i);
+    out.append(text, i, run_end - i);
+    i = run_end;
   }
   text = std::move(out);
 }
