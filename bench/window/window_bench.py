@@ -140,6 +140,20 @@ def pss_mib(pid):
     return total / 1024
 
 
+def pss_by_process_mib(pid):
+    """PSS of each process of the tree, by its name."""
+    found = {}
+    for p in [pid] + children(pid):
+        try:
+            name = pathlib.Path(f"/proc/{p}/comm").read_text().strip()
+            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    found[name] = found.get(name, 0) + int(line.split()[1]) / 1024
+        except OSError:
+            pass
+    return found
+
+
 def process_start(pid):
     stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
     ticks = int(stat[stat.rindex(")") + 2:].split()[19])
@@ -268,12 +282,14 @@ def measure_window(options, size, db):
             row["dashboard"] = None
         window.settle()
         row["pss_start"] = pss_mib(window.pid)
+        row["split_start"] = pss_by_process_mib(window.pid)
         for turn in (1, 2):
             window.watch("list")
             window.click_nav("list")
             row[f"list{turn}"], _ = window.wait_drawn("list")
             window.settle()
             row[f"pss_list{turn}"] = pss_mib(window.pid)
+            row[f"split_list{turn}"] = pss_by_process_mib(window.pid)
             window.click_nav("dashboard")
             window.settle(0.5)
         for view in ("directory", "analytics"):
@@ -352,13 +368,15 @@ def main():
             if name == "list_receipts":
                 peak = f"{one_shot_peak_mib(options.invoke, env, name, args):.0f} MiB"
             elapsed, answer = times[name]
-            out(f"| {size} | `{name}` | {elapsed:.1f} ms | {answer / 1e6:.2f} MB | {peak} |")
+            shown = f"{answer / 1e6:.2f} MB" if answer >= 100_000 else f"{answer / 1e3:.1f} kB"
+            out(f"| {size} | `{name}` | {elapsed:.1f} ms | {shown} | {peak} |")
     out()
 
     header = ("| size | start → dashboard drawn | Receipts → first lines (1st / 2nd) | "
               "Directory drawn | Analytics drawn | PSS at start | after Receipts ×2 | "
               "growth | after Directory | after Analytics |")
     road_lines = []
+    split_lines = []
     out(header)
     out("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for size in options.sizes.split(","):
@@ -371,6 +389,12 @@ def main():
             f"{fmt_ms(best(rows, 'directory'))} | {fmt_ms(best(rows, 'analytics'))} | "
             f"{start:.0f} MiB | {after:.0f} MiB | {growth:+.0f} MiB | "
             f"{median(rows, 'pss_directory'):.0f} MiB | {median(rows, 'pss_analytics'):.0f} MiB |")
+        for process in sorted(rows[0]["split_start"]):
+            def split(key):
+                values = [r[key].get(process, 0) for r in rows]
+                return statistics.median(values)
+            split_lines.append(f"| {size} | {process} | {split('split_start'):.0f} MiB | "
+                               f"{split('split_list1'):.0f} MiB | {split('split_list2'):.0f} MiB |")
         for key, name in (("road", "list_receipts"), ("road_clients", "list_clients")):
             roads = [r[key] for r in rows if "error" not in r[key]]
             if roads:
@@ -384,6 +408,11 @@ def main():
         "page's JSON.parse | whole bridge call | text as sent |")
     out("|---|---|---:|---:|---:|---:|")
     for line in road_lines:
+        out(line)
+    out()
+    out("| size | process | PSS at start | after Receipts once | twice |")
+    out("|---|---|---:|---:|---:|")
+    for line in split_lines:
         out(line)
     if options.table:
         pathlib.Path(options.table).write_text("\n".join(lines) + "\n")

@@ -36,6 +36,16 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   return 0;
 }
 
+// True when one of the eight bytes needs a look of its own: a control
+// character, a quote, a backslash or a byte outside ASCII.
+bool needs_look(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return ((w - kOnes * 0x20) | has_zero(w ^ (kOnes * '"')) | has_zero(w ^ (kOnes * '\\')) | w) &
+         kHigh;
+}
+
 // Appends the quoted, escaped text; false (with out as it was) when the text
 // is not well-formed UTF-8.
 bool append_escaped(std::string& out, std::string_view s) {
@@ -45,6 +55,14 @@ bool append_escaped(std::string& out, std::string_view s) {
   std::size_t plain = 0;  // start of the run not yet copied
   std::size_t i = 0;
   while (i < s.size()) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if (!needs_look(word)) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       const std::size_t n = utf8_sequence(s, i);
