@@ -33,8 +33,10 @@ Json update_receipt_command(const platform::App& app, const Args& args) {
 }
 
 constexpr Command kCommands[] = {
-    {"create_receipt", create_receipt_command},    {"list_receipts", nullptr, list_receipts_command},
-    {"void_receipt", by_id_command<void_receipt>}, {"set_receipt_paid", set_receipt_paid_command},
+    {"create_receipt", create_receipt_command},
+    {"list_receipts", nullptr, list_receipts_command},
+    {"void_receipt", by_id_command<void_receipt>},
+    {"set_receipt_paid", set_receipt_paid_command},
     {"update_receipt", update_receipt_command},
 };
 

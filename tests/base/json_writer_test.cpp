@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "receipts/receipts.h"
 #include "directory/directory.h"
+#include "receipts/receipts.h"
 #include "support/command_fixture.h"
 
 namespace quorvi {
