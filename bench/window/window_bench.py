@@ -27,10 +27,10 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 # the main area, painted. None: the main area holds content and has not
 # changed for QUIET_MS (the last change before that quiet, painted).
 DRAWN = {
-    "dashboard": None,
+    "dashboard": "[data-testid=recent-receipts]",  # its last part, after the whole list
     "list": "[data-receipt]",
     "directory": "[data-client]",
-    "analytics": None,
+    "analytics": "[data-testid=fy-amount]",
 }
 NAV_LABEL = {"dashboard": "Dashboard", "list": "Receipts", "directory": "Directory",
              "analytics": "Analytics"}
@@ -274,8 +274,8 @@ def measure_window(options, size, db):
         window.watch("dashboard", since_start=True)
         elapsed, state = window.wait_drawn("dashboard", timeout=10)
         started = process_start(window.pid)
-        if state and state["lastPainted"] is not None and state["first"] is not None:
-            row["dashboard"] = ("", ((state["origin"] + state["lastPainted"]) / 1000 - started) * 1000)
+        if state and state["painted"] is not None:
+            row["dashboard"] = ("", ((state["origin"] + state["painted"]) / 1000 - started) * 1000)
         elif state and state["present"]:
             row["dashboard"] = ("<=", ((state["origin"] + state["installed"]) / 1000 - started) * 1000)
         else:
