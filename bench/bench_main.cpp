@@ -407,7 +407,7 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     // The text the shell hands the page: the envelope around the answer.
     std::string answer;
     if (reply.ok) {
-      answer = "{\"ok\":" + reply.value.dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+      answer = "{\"ok\":" + reply_value_text(reply) + "}";
     }
     const double s = seconds_between(t0, Clock::now());
     if (!reply.ok) {
@@ -417,6 +417,8 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
       break;
     }
     benchmark::DoNotOptimize(answer.data());
+    // Outside the timing: a written answer is read back only to count its rows.
+    reply.value = reply_json(reply);
     rows = reply.value.is_array()            ? static_cast<std::int64_t>(reply.value.size())
            : reply.value.is_number_integer() ? reply.value.get<std::int64_t>()
                                              : 1;

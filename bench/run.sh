@@ -13,6 +13,11 @@ data="$top/build/bench-data"
 bash "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVI_BUILD_TESTS=OFF -DQUORVI_BUILD_BENCH=ON >/dev/null
-cmake --build "$tree" --parallel 4 --target quorvi-seed quorvi-bench
+cmake --build "$tree" --parallel 2 --target quorvi-seed quorvi-bench quorvi quorvi-invoke
 "$tree/bin/quorvi-seed" "$data"
 "$tree/bin/quorvi-bench" --data "$data" --table "$data/results.md" "$@"
+# The real window over the same files (QUORVI_BENCH_WINDOW=0 leaves it out).
+if [ "${QUORVI_BENCH_WINDOW:-1}" != 0 ]; then
+  bash "$top/bench/window/run.sh" "$tree" "$data" --table "$data/window.md" \
+    ${QUORVI_BENCH_WINDOW_ARGS:-}
+fi

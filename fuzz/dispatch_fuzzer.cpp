@@ -103,7 +103,11 @@ void run_call(std::string_view line) {
   if (reply->ok) {
     require(reply->error.empty(), "a success carried an error text", reply->error);
     // What the bridge does with every answer; must not throw.
-    (void)reply->value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string text = quorvi::reply_value_text(*reply);
+    if (reply->text) {
+      require(reply->value.is_null(), "a written answer carried a value too", name);
+      require(Json::accept(text), "a written answer is not JSON", text.substr(0, 200));
+    }
   } else {
     require(!reply->error.empty(), "a failure without text", name);
     require(reply->value.is_null(), "a failure carried a value", reply->value.dump());

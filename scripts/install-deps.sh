@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb webkit2gtk-driver xdotool chromium faketime python3 python3-openpyxl sqlite3
   poppler-utils clang-format minisign openssl
+  # benchmarks: peak memory of one run (/usr/bin/time)
+  time
 )
 # The page is built with Node.js; a machine that already has node and npm
 # (from any source) keeps them, since Debian's npm conflicts with other builds.

@@ -18,10 +18,10 @@ quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& l
     request = quorvi::Json::parse(line);
   } catch (const quorvi::Json::exception& e) {
     // Any reading failure, a number out of range (1e309) as well as bad syntax.
-    return {false, nullptr, std::string("request is not JSON: ") + e.what()};
+    return {false, nullptr, std::string("request is not JSON: ") + e.what(), std::nullopt};
   }
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    return {false, nullptr, "request needs a string \"cmd\""};
+    return {false, nullptr, "request needs a string \"cmd\"", std::nullopt};
   }
   quorvi::CallBody body;
   if (request.contains("args")) body.object = request["args"];
@@ -35,9 +35,9 @@ quorvi::Reply answer_of(Run&& run) {
   try {
     return run();
   } catch (const std::exception& e) {
-    return {false, nullptr, e.what()};
+    return {false, nullptr, e.what(), std::nullopt};
   } catch (...) {
-    return {false, nullptr, "unknown failure"};
+    return {false, nullptr, "unknown failure", std::nullopt};
   }
 }
 
@@ -46,12 +46,15 @@ int run_stdio(const quorvi::platform::App& app) {
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
     const quorvi::Reply reply = answer_of([&] { return run_request(app, line); });
-    quorvi::Json out = quorvi::Json::object();
     if (reply.ok) {
-      out["ok"] = reply.value;
-    } else {
-      out["error"] = reply.error;
+      // The envelope is written around the value's text, not copied into one.
+      std::cout << "{\"ok\":";
+      quorvi::write_reply_value(std::cout, reply);
+      std::cout << "}\n" << std::flush;
+      continue;
     }
+    quorvi::Json out = quorvi::Json::object();
+    out["error"] = reply.error;
     std::cout << out.dump(-1, ' ', false, quorvi::Json::error_handler_t::replace) << '\n'
               << std::flush;
   }
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
       try {
         body.object = quorvi::Json::parse(argv[2]);
       } catch (const quorvi::Json::exception& e) {
-        return {false, nullptr, std::string("arguments are not JSON: ") + e.what()};
+        return {false, nullptr, std::string("arguments are not JSON: ") + e.what(), std::nullopt};
       }
     }
     return quorvi::invoke_command(app, argv[1], body);
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
     std::cerr << reply.error << '\n';
     return 1;
   }
-  std::cout << reply.value.dump(-1, ' ', false, quorvi::Json::error_handler_t::replace) << '\n';
+  quorvi::write_reply_value(std::cout, reply);
+  std::cout << '\n';
   return 0;
 }

@@ -7,9 +7,9 @@ namespace quorvi {
 
 namespace {
 
-Json list_orgs_command(const platform::App& app, const Args&) {
+std::string list_orgs_command(const platform::App& app, const Args&) {
   db::Connection conn = db::open_app_db(app);
-  return json_array(query_organizations(conn), serialize_organization);
+  return write_organization_list(conn);
 }
 
 Json save_org_command(const platform::App& app, const Args& args) {
@@ -18,9 +18,9 @@ Json save_org_command(const platform::App& app, const Args& args) {
   return save_org(conn, app.clock(), input);
 }
 
-Json list_places_command(const platform::App& app, const Args&) {
+std::string list_places_command(const platform::App& app, const Args&) {
   db::Connection conn = db::open_app_db(app);
-  return json_array(query_places(conn), serialize_place);
+  return write_place_list(conn);
 }
 
 Json save_place_command(const platform::App& app, const Args& args) {
@@ -29,10 +29,10 @@ Json save_place_command(const platform::App& app, const Args& args) {
   return save_place(conn, app.clock(), input);
 }
 
-Json list_clients_command(const platform::App& app, const Args& args) {
+std::string list_clients_command(const platform::App& app, const Args& args) {
   const std::optional<std::string> search = args.optional_text("search");
   db::Connection conn = db::open_app_db(app);
-  return json_array(list_clients(conn, search), serialize_client);
+  return write_client_list(conn, search ? std::string_view(*search) : std::string_view());
 }
 
 Json save_client_command(const platform::App& app, const Args& args) {
@@ -48,13 +48,13 @@ Json client_autofill_command(const platform::App& app, const Args& args) {
 }
 
 constexpr Command kCommands[] = {
-    {"list_orgs", list_orgs_command},
+    {"list_orgs", nullptr, list_orgs_command},
     {"save_org", save_org_command},
     {"delete_org", by_id_command<delete_org>},
-    {"list_places", list_places_command},
+    {"list_places", nullptr, list_places_command},
     {"save_place", save_place_command},
     {"delete_place", by_id_command<delete_place>},
-    {"list_clients", list_clients_command},
+    {"list_clients", nullptr, list_clients_command},
     {"save_client", save_client_command},
     {"delete_client", by_id_command<delete_client>},
     {"client_autofill", client_autofill_command},

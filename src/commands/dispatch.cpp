@@ -31,12 +31,13 @@ std::optional<Reply> dispatch_command(const platform::App& app, std::string_view
     if (command.name != name) continue;
     Args args(command.name, body);
     try {
-      return Reply{true, command.run(app, args), {}};
+      if (command.write != nullptr) return Reply{true, nullptr, {}, command.write(app, args)};
+      return Reply{true, command.run(app, args), {}, std::nullopt};
     } catch (const Error& e) {
-      return Reply{false, nullptr, e.what()};
+      return Reply{false, nullptr, e.what(), std::nullopt};
     } catch (const std::exception& e) {
       // Library failures (file system, allocation) keep their own text.
-      return Reply{false, nullptr, e.what()};
+      return Reply{false, nullptr, e.what(), std::nullopt};
     }
   }
   return std::nullopt;
@@ -44,7 +45,24 @@ std::optional<Reply> dispatch_command(const platform::App& app, std::string_view
 
 Reply invoke_command(const platform::App& app, std::string_view name, const CallBody& body) {
   if (auto reply = dispatch_command(app, name, body)) return std::move(*reply);
-  return Reply{false, nullptr, unknown_command_text(name)};
+  return Reply{false, nullptr, unknown_command_text(name), std::nullopt};
+}
+
+std::string reply_value_text(const Reply& reply) {
+  if (reply.text) return *reply.text;
+  return reply.value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json reply_json(const Reply& reply) {
+  return reply.text ? Json::parse(*reply.text) : reply.value;
+}
+
+void write_reply_value(std::ostream& out, const Reply& reply) {
+  if (reply.text) {
+    out << *reply.text;
+  } else {
+    out << reply_value_text(reply);
+  }
 }
 
 }  // namespace quorvi

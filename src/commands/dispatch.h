@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,18 +14,31 @@
 namespace quorvi {
 
 // One answer to one call: a JSON value, or the error text shown to the user.
+// A command that writes its answer straight from its rows leaves `value` null
+// and gives the value's JSON text in `text` instead.
 struct Reply {
   bool ok = true;
   Json value;
   std::string error;
+  std::optional<std::string> text;
 };
+
+// The answer's value as JSON text, as the shell and the tools send it.
+std::string reply_value_text(const Reply& reply);
+// The answer's value as a document: a written answer is parsed back (for
+// tests and tools that look into answers).
+Json reply_json(const Reply& reply);
+// Writes that text to `out` without a copy of a written answer.
+void write_reply_value(std::ostream& out, const Reply& reply);
 
 // A command of the table. The body reads its arguments in their reading
 // order through `args`, only then opens the database (open_app_db), and gives
-// its answer as JSON; any quorvi::Error it throws becomes the call's text.
+// its answer as JSON, or (`write`, for the long lists) as the JSON text written
+// from the rows; any quorvi::Error it throws becomes the call's text.
 struct Command {
   std::string_view name;
   Json (*run)(const platform::App& app, const Args& args);
+  std::string (*write)(const platform::App& app, const Args& args) = nullptr;
 };
 
 // The body of a command that takes a record's `id`, changes it and answers

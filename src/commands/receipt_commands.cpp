@@ -12,11 +12,10 @@ Json create_receipt_command(const platform::App& app, const Args& args) {
   return serialize_receipt(create_receipt(conn, app.clock(), input));
 }
 
-Json list_receipts_command(const platform::App& app, const Args& args) {
+std::string list_receipts_command(const platform::App& app, const Args& args) {
   const ReceiptQuery query = args.record("query", deserialize_receipt_query);
   db::Connection conn = db::open_app_db(app);
-  return json_array(list_receipts(conn, query),
-                    [](Receipt& r) { return serialize_receipt(std::move(r)); });
+  return write_receipt_list(conn, query);
 }
 
 Json set_receipt_paid_command(const platform::App& app, const Args& args) {
@@ -34,8 +33,10 @@ Json update_receipt_command(const platform::App& app, const Args& args) {
 }
 
 constexpr Command kCommands[] = {
-    {"create_receipt", create_receipt_command},    {"list_receipts", list_receipts_command},
-    {"void_receipt", by_id_command<void_receipt>}, {"set_receipt_paid", set_receipt_paid_command},
+    {"create_receipt", create_receipt_command},
+    {"list_receipts", nullptr, list_receipts_command},
+    {"void_receipt", by_id_command<void_receipt>},
+    {"set_receipt_paid", set_receipt_paid_command},
     {"update_receipt", update_receipt_command},
 };
 

@@ -23,6 +23,12 @@ std::vector<Place> query_places(db::Connection& conn);
 // wildcards) in the name, PAN, contact, organisation name or place name.
 std::vector<Client> query_clients(db::Connection& conn, std::string_view search);
 
+// The same lists as the JSON text of their answers, written straight from the
+// rows.
+std::string write_organization_list(db::Connection& conn);
+std::string write_place_list(db::Connection& conn);
+std::string write_client_list(db::Connection& conn, std::string_view search);
+
 // The same lists under the names of the commands that answer them; the
 // workbook export reads the people without a search.
 inline std::vector<Organization> list_orgs(db::Connection& conn) {

@@ -36,6 +36,24 @@ std::vector<Record> read_all(db::Statement& select, Reader reader) {
   return out;
 }
 
+template <typename RowWriter>
+std::string write_all(db::Statement& select, RowWriter writer) {
+  std::string text;
+  JsonWriter out(text);
+  out.begin_array();
+  while (select.step()) writer(out, select);
+  out.end_array();
+  return text;
+}
+
+db::Statement select_clients(db::Connection& conn, std::string_view search) {
+  const std::string_view trimmed = trim_view(search);
+  if (trimmed.empty()) return conn.prepare(std::string(CLIENT_SELECT) + kClientsOrder);
+  db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientsSearch);
+  select.bind(1, "%" + std::string(trimmed) + "%");
+  return select;
+}
+
 }  // namespace
 
 std::vector<Organization> query_organizations(db::Connection& conn) {
@@ -49,14 +67,23 @@ std::vector<Place> query_places(db::Connection& conn) {
 }
 
 std::vector<Client> query_clients(db::Connection& conn, std::string_view search) {
-  const std::string_view trimmed = trim_view(search);
-  if (trimmed.empty()) {
-    db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientsOrder);
-    return read_all<Client>(select, read_client_row);
-  }
-  db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientsSearch);
-  select.bind(1, "%" + std::string(trimmed) + "%");
+  db::Statement select = select_clients(conn, search);
   return read_all<Client>(select, read_client_row);
+}
+
+std::string write_organization_list(db::Connection& conn) {
+  db::Statement select = conn.prepare(kOrganizationsQuery);
+  return write_all(select, write_organization_row);
+}
+
+std::string write_place_list(db::Connection& conn) {
+  db::Statement select = conn.prepare(kPlacesQuery);
+  return write_all(select, write_place_row);
+}
+
+std::string write_client_list(db::Connection& conn, std::string_view search) {
+  db::Statement select = select_clients(conn, search);
+  return write_all(select, write_client_row);
 }
 
 std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name) {

@@ -152,4 +152,73 @@ Json serialize_client(const Client& c) {
   return out;
 }
 
+void write_organization_row(JsonWriter& out, const db::Statement& row) {
+  out.begin_object();
+  out.key("id");
+  out.string(row.text_view(0));
+  out.key("name");
+  out.string(row.text_view(1));
+  out.key("contact");
+  out.string(row.text_view(2));
+  out.key("notes");
+  out.string(row.text_view(3));
+  out.key("created_at");
+  out.string(row.text_view(4));
+  out.key("place_count");
+  out.integer(row.integer(5));
+  out.key("client_count");
+  out.integer(row.integer(6));
+  out.end_object();
+}
+
+void write_place_row(JsonWriter& out, const db::Statement& row) {
+  out.begin_object();
+  out.key("id");
+  out.string(row.text_view(0));
+  out.key("name");
+  out.string(row.text_view(1));
+  out.key("org_id");
+  out.optional_string(row.optional_text_view(2));
+  out.key("org_name");
+  out.optional_string(row.optional_text_view(3));
+  out.key("notes");
+  out.string(row.text_view(4));
+  out.key("created_at");
+  out.string(row.text_view(5));
+  out.key("client_count");
+  out.integer(row.integer(6));
+  out.end_object();
+}
+
+void write_client_row(JsonWriter& out, const db::Statement& row) {
+  out.begin_object();
+  out.key("id");
+  out.string(row.text_view(0));
+  out.key("name");
+  out.string(row.text_view(1));
+  out.key("contact");
+  out.string(row.text_view(2));
+  out.key("pan");
+  out.string(row.text_view(3));
+  out.key("notes");
+  out.string(row.text_view(4));
+  out.key("org_id");
+  out.optional_string(row.optional_text_view(5));
+  out.key("org_name");
+  out.optional_string(row.optional_text_view(6));
+  out.key("place_id");
+  out.optional_string(row.optional_text_view(7));
+  out.key("place_name");
+  out.optional_string(row.optional_text_view(8));
+  out.key("created_at");
+  out.string(row.text_view(9));
+  out.key("receipt_count");
+  out.integer(row.integer(10));
+  out.key("total_billed");
+  out.number(row.real(11));
+  out.key("last_receipt_date");
+  out.optional_string(row.optional_text_view(12));
+  out.end_object();
+}
+
 }  // namespace quorvi

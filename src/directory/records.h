@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/json_writer.h"
 #include "store/sqlite.h"
 
 namespace quorvi {
@@ -110,5 +111,11 @@ Client read_client_row(const db::Statement& row);
 Json serialize_organization(const Organization& org);
 Json serialize_place(const Place& place);
 Json serialize_client(const Client& client);
+
+// The rows as the serializers write the records read from them, with the same
+// column checks, without the records in between.
+void write_organization_row(JsonWriter& out, const db::Statement& row);
+void write_place_row(JsonWriter& out, const db::Statement& row);
+void write_client_row(JsonWriter& out, const db::Statement& row);
 
 }  // namespace quorvi

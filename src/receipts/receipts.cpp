@@ -128,6 +128,37 @@ Receipt read_receipt_row(const db::Statement& row) {
   return r;
 }
 
+void write_receipt_row(JsonWriter& out, const db::Statement& row) {
+  out.begin_object();
+  out.key("id");
+  out.string(row.text_view(0));
+  out.key("receipt_number");
+  out.string(row.text_view(1));
+  out.key("client_name");
+  out.string(row.text_view(2));
+  out.key("client_contact");
+  out.optional_string(row.optional_text_view(3));
+  out.key("service_description");
+  out.string(row.text_view(4));
+  out.key("amount");
+  out.number(row.real(5));
+  out.key("amount_in_words");
+  out.string(row.text_view(6));
+  out.key("payment_mode");
+  out.string(row.text_view(7));
+  out.key("date");
+  out.string(row.text_view(8));
+  out.key("status");
+  out.string(row.text_view(9));
+  out.key("created_at");
+  out.string(row.text_view(10));
+  out.key("client_id");
+  out.optional_string(row.optional_text_view(11));
+  out.key("paid");
+  out.boolean(row.integer(12) != 0);
+  out.end_object();
+}
+
 PreparedReceipt prepare_receipt_input(const NewReceipt& input) {
   PreparedReceipt p;
   p.client_name = trim(input.client_name);
@@ -202,7 +233,9 @@ Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
   return r;
 }
 
-std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query) {
+namespace {
+
+db::Statement select_receipts(db::Connection& conn, const ReceiptQuery& query) {
   std::string sql = std::string("SELECT ") + kReceiptColumns + " FROM receipts WHERE 1=1";
   // Parameters in the order their clauses are added, numbered from 1.
   struct Param {
@@ -247,9 +280,26 @@ std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& que
       select.bind(index, params[i].number);
     }
   }
+  return select;
+}
+
+}  // namespace
+
+std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query) {
+  db::Statement select = select_receipts(conn, query);
   std::vector<Receipt> out;
   while (select.step()) out.push_back(read_receipt_row(select));
   return out;
+}
+
+std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query) {
+  db::Statement select = select_receipts(conn, query);
+  std::string text;
+  JsonWriter out(text);
+  out.begin_array();
+  while (select.step()) write_receipt_row(out, select);
+  out.end_array();
+  return text;
 }
 
 Receipt get_receipt(db::Connection& conn, std::string_view id) {

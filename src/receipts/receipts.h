@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/json_writer.h"
 #include "platform/clock.h"
 #include "store/sqlite.h"
 
@@ -71,6 +72,9 @@ inline constexpr const char* kReceiptColumns =
     "id, receipt_number, client_name, client_contact, service_description, amount, "
     "amount_in_words, payment_mode, date, status, created_at, client_id, paid";
 Receipt read_receipt_row(const db::Statement& row);
+// The row as serialize_receipt(read_receipt_row(row)) writes it, with the same
+// column checks, without the record in between.
+void write_receipt_row(JsonWriter& out, const db::Statement& row);
 
 // An input after trimming and rounding, checked in the fixed order; throws
 // quorvi::Error with the first failing check's sentence.
@@ -86,6 +90,8 @@ void validate_receipt_input(const PreparedReceipt& prepared);
 
 Receipt create_receipt(db::Connection& conn, const platform::Clock& clock, const NewReceipt& input);
 std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query);
+// The same list as the JSON text of its answer, written straight from the rows.
+std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query);
 Receipt get_receipt(db::Connection& conn, std::string_view id);
 Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
                        const UpdateReceipt& input);

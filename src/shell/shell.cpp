@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/error.h"
+#include "base/json_writer.h"
 #include "config/app_config.h"
 #include "config/grant.h"
 #include "shell/services/services.h"
@@ -65,8 +66,12 @@ Call::~Call() {
   g_object_unref(js_);
 }
 
-void Call::send(const std::string& text) {
+void Call::send(std::string text) {
   if (reply_ == nullptr) return;  // answered already
+  // A JS string with a single character outside ASCII is stored as UTF-16:
+  // twice the size of the answer in each process and slower to copy across
+  // and to parse. Escaped, the page decodes the very same values.
+  escape_non_ascii_json(text);
   JSCValue* value = jsc_value_new_string(js_, text.c_str());
   webkit_script_message_reply_return_value(reply_, value);
   g_object_unref(value);
@@ -78,7 +83,13 @@ void Call::send(const std::string& text) {
 // an answer of years of receipts into an envelope object first would cost as
 // much as building it.
 void Call::ok(const Json& value) {
-  send("{\"ok\":" + dump(value) + "}");
+  ok_text(dump(value));
+}
+
+void Call::ok_text(std::string value_text) {
+  value_text.insert(0, "{\"ok\":");
+  value_text += '}';
+  send(std::move(value_text));
 }
 
 void Call::fail(const std::string& text) {
@@ -87,8 +98,10 @@ void Call::fail(const std::string& text) {
   send(dump(envelope));
 }
 
-void Call::answer(const Reply& reply) {
-  if (reply.ok) {
+void Call::answer(Reply reply) {
+  if (reply.ok && reply.text) {
+    ok_text(std::move(*reply.text));
+  } else if (reply.ok) {
     ok(reply.value);
   } else {
     fail(reply.error);
@@ -177,7 +190,7 @@ void Shell::handle_call(const std::string& name, const CallBody& body, const Cal
     // The program's own commands: no permission check.
     if (handler_ != nullptr) {
       if (auto reply = handler_(app_, name, body)) {
-        call->answer(*reply);
+        call->answer(std::move(*reply));
         return;
       }
     }

@@ -55,11 +55,14 @@ class Call {
 
   // Main thread only.
   void ok(const Json& value);
+  // The same with the value already written as JSON text, which becomes the
+  // envelope in place.
+  void ok_text(std::string value_text);
   void fail(const std::string& text);
-  void answer(const Reply& reply);
+  void answer(Reply reply);
 
  private:
-  void send(const std::string& envelope_text);
+  void send(std::string envelope_text);
 
   std::string name_;
   WebKitScriptMessageReply* reply_;

@@ -120,10 +120,19 @@ void Statement::column_type_error(int column) const {
               ", name: " + sqlite3_column_name(stmt_, column));
 }
 
-std::string Statement::text(int column) const {
+std::string_view Statement::text_view(int column) const {
   if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) column_type_error(column);
   const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return std::string(data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
+}
+
+std::optional<std::string_view> Statement::optional_text_view(int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+  return text_view(column);
+}
+
+std::string Statement::text(int column) const {
+  return std::string(text_view(column));
 }
 
 std::optional<std::string> Statement::optional_text(int column) const {

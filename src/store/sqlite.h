@@ -42,6 +42,9 @@ class Statement {
   // read, as a corrupted or foreign row must never pass for a good one.
   std::string text(int column) const;
   std::optional<std::string> optional_text(int column) const;
+  // The same without a copy; valid until the next step.
+  std::string_view text_view(int column) const;
+  std::optional<std::string_view> optional_text_view(int column) const;
   double real(int column) const;  // integers are widened
   std::int64_t integer(int column) const;
   bool is_null(int column) const;

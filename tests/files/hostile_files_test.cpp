@@ -90,7 +90,7 @@ class LedgerOnDiskTest : public CommandTest {
     body.object = args;
     Reply reply = invoke_command(app, name, body);
     EXPECT_TRUE(reply.ok) << name << ": " << reply.error;
-    return reply.value;
+    return reply_json(reply);
   }
 
   fs::path live_db() const { return data_dir() / "receipts.db"; }

@@ -2,6 +2,7 @@
 // dashboard figures, financial-year analytics and reminders.
 #include <gmock/gmock.h>
 
+#include "platform/calendar.h"
 #include "reports/stats.h"
 #include "support/command_fixture.h"
 
@@ -387,6 +388,83 @@ TEST_F(ReportingTest, AtMostEightDuePeopleTheLongestSilentFirst) {
   for (const Json& c : r["due_clients"]) names.push_back(c["name"].get<std::string>());
   EXPECT_THAT(names, ElementsAreArray(expected));
   EXPECT_EQ(r["due_clients"][0]["days_since"], 198);
+}
+
+// The due-people statement as first written: every active linked receipt
+// joined to its person, grouped per person.
+constexpr const char* kPlainDueClientsQuery =
+    "SELECT c.id, c.name, c.contact, MAX(r.date),\n"
+    "                    CAST(julianday(?1) - julianday(MAX(r.date)) AS INTEGER)\n"
+    "             FROM clients c JOIN receipts r ON r.client_id = c.id AND r.status = 'active'\n"
+    "             GROUP BY c.id\n"
+    "             HAVING julianday(?1) - julianday(MAX(r.date)) >= 75\n"
+    "             ORDER BY 5 DESC LIMIT 8";
+
+TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
+  // A ledger of many people and receipts on few dates (so that many people tie
+  // on their days), void and unlinked receipts, links to people deleted long
+  // ago and dates the calendar functions cannot read.
+  {
+    db::Connection conn = open();
+    std::uint64_t seed = 17;
+    auto next = [&seed](std::uint64_t n) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      return (seed >> 33) % n;
+    };
+    std::vector<std::string> ids;
+    db::Transaction tx(conn);
+    for (int i = 0; i < 300; ++i) {
+      ids.push_back(std::to_string(next(1000000)) + "-" + std::to_string(i));
+      conn.prepare("INSERT INTO clients (id, name, contact, created_at) VALUES (?1, ?2, ?3, ?4)")
+          .bind(1, ids.back())
+          .bind(2, "Person " + std::to_string(next(120)))
+          .bind(3, i % 3 ? std::string("98450 ") + std::to_string(i) : std::string())
+          .bind(4, "2022-01-01T10:00:00+05:30")
+          .run();
+    }
+    for (int i = 0; i < 4000; ++i) {
+      const std::uint64_t link = next(100);
+      std::optional<std::string> client_id;
+      if (link < 85) client_id = ids[next(ids.size())];
+      if (link >= 95) client_id = "deleted-" + std::to_string(link);
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2022 + static_cast<int>(next(5)),
+                    1 + static_cast<int>(next(12)), 1 + static_cast<int>(next(28)));
+      conn.prepare(
+              "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+              "amount, amount_in_words, payment_mode, date, status, created_at, client_id) "
+              "VALUES (?1, ?2, 'x', 'ITR', 100, 'Rupees One Hundred Only', 'UPI', ?3, ?4, "
+              "'2026-01-01T10:00:00+05:30', ?5)")
+          .bind(1, "r" + std::to_string(i))
+          .bind(2, "RCP-" + std::to_string(i + 1))
+          .bind(3, i % 997 == 5 ? std::string("2025-13-40") : std::string(date))
+          .bind(4, next(10) == 0 ? "void" : "active")
+          .bind(5, client_id)
+          .run();
+    }
+    tx.commit();
+  }
+  db::Connection conn = open();
+  int listed = 0;
+  for (int day = 0; day < 2400; day += 11) {
+    const platform::Date when = platform::add_days(platform::Date{2021, 12, 1}, day);
+    today(when.year, when.month, when.day);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", when.year, when.month, when.day);
+    Json expected = Json::array();
+    db::Statement plain = conn.prepare(kPlainDueClientsQuery);
+    plain.bind(1, std::string(text));
+    while (plain.step()) {
+      expected.push_back({{"id", plain.text(0)},
+                          {"name", plain.text(1)},
+                          {"contact", plain.text(2)},
+                          {"last_date", plain.text(3)},
+                          {"days_since", plain.integer(4)}});
+    }
+    listed += static_cast<int>(expected.size());
+    ASSERT_EQ(ok("get_reminders")["due_clients"], expected) << text;
+  }
+  EXPECT_GT(listed, 500);  // the comparison saw full lists, not empty ones
 }
 
 TEST_F(ReportingTest, BackupAgeFromTheLastBackupSetting) {

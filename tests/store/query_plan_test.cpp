@@ -56,14 +56,16 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
        std::string(CLIENT_SELECT) + " ORDER BY c.name COLLATE NOCASE",
        {"COVERING INDEX idx_receipts_client_id"},
        {"SCAN r"}},
-      {"reminders join",
-       "SELECT c.id, c.name, c.contact, MAX(r.date), "
-       "CAST(julianday(?1) - julianday(MAX(r.date)) AS INTEGER) "
-       "FROM clients c JOIN receipts r ON r.client_id = c.id AND r.status = 'active' "
-       "GROUP BY c.id HAVING julianday(?1) - julianday(MAX(r.date)) >= 75 "
-       "ORDER BY 5 DESC LIMIT 8",
-       {"idx_receipts_client_id"},
-       {"SCAN r\n"}},
+      {"reminders: each person's latest date",
+       "SELECT c.id, c.name, c.contact, m.last_date, "
+       "CAST(julianday(?1) - julianday(m.last_date) AS INTEGER) "
+       "FROM (SELECT client_id, MAX(date) AS last_date FROM receipts "
+       "WHERE status = 'active' GROUP BY client_id) m "
+       "JOIN clients c ON c.id = m.client_id "
+       "WHERE julianday(?1) - julianday(m.last_date) >= 75 "
+       "ORDER BY 5 DESC, c.id DESC LIMIT 8",
+       {"COVERING INDEX idx_receipts_client_id"},
+       {"TEMP B-TREE FOR GROUP BY", "SCAN r\n"}},
       {"detach of a deleted person",
        "UPDATE receipts SET client_id = NULL WHERE client_id = ?1",
        {"idx_receipts_client_id"},

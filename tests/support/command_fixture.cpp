@@ -57,7 +57,11 @@ void CommandTest::tick() {
 Reply CommandTest::call(std::string_view name, const Json& args) {
   CallBody body;
   body.object = args;
-  return invoke_command(app_, name, body);
+  Reply reply = invoke_command(app_, name, body);
+  // Answers written as text are read back, so tests see every answer the same
+  // way; a text that is not JSON fails the parse here.
+  reply.value = reply_json(reply);
+  return reply;
 }
 
 Json CommandTest::ok(std::string_view name, const Json& args) {

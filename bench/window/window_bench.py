@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""The real window at scale: for each seeded size, the answers through
+`quorvi-invoke --stdio`, then the program itself under Xvfb, driven through
+WebKitWebDriver: start to the dashboard drawn, a click on Receipts (twice),
+Directory and Analytics to the screen drawn, and the memory (PSS) of the
+program and its web processes after each. Time marks are taken inside the
+page (performance.now() in a MutationObserver and the next frame), not from
+screenshots. Started by bench/window/run.sh, which brings up Xvfb and the
+driver."""
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
+from webdriver import Session, WebDriverError  # noqa: E402
+
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+# What counts as a screen drawn. A selector: the first element matching it in
+# the main area, painted. None: the main area holds content and has not
+# changed for QUIET_MS (the last change before that quiet, painted).
+DRAWN = {
+    "dashboard": "[data-testid=recent-receipts]",  # its last part, after the whole list
+    "list": "[data-receipt]",
+    "directory": "[data-client]",
+    "analytics": "[data-testid=fy-amount]",
+}
+NAV_LABEL = {"dashboard": "Dashboard", "list": "Receipts", "directory": "Directory",
+             "analytics": "Analytics"}
+QUIET_MS = 400
+
+# Installed before a click (or at start): notes the click, every change of the
+# main area and the frame after the screen is drawn.
+WATCH = """
+const [selector, sinceStart] = arguments;
+const state = { click: sinceStart ? 0 : null, first: null, last: null, painted: null,
+                lastPainted: null, present: false, installed: performance.now() };
+window.__bench = state;
+const paintedAfter = (key) => requestAnimationFrame(() => setTimeout(() => {
+  state[key] = performance.now();
+}, 0));
+const drawn = () => {
+  const main = document.querySelector('main');
+  if (main === null) return false;
+  return selector ? main.querySelector(selector) !== null : main.firstElementChild !== null;
+};
+if (sinceStart && drawn()) { state.present = true; }
+if (!sinceStart) {
+  document.addEventListener('click', () => { state.click = performance.now(); },
+                            { capture: true, once: true });
+}
+const observer = new MutationObserver((records) => {
+  if (state.click === null) return;
+  // Only what changes in the main area counts (the navigation lights up too).
+  if (!records.some((r) => r.target.closest && r.target.closest('main') !== null
+                           || r.target.nodeType === 3 && r.target.parentElement?.closest('main'))) return;
+  const now = performance.now();
+  state.last = now;
+  paintedAfter('lastPainted');
+  if (state.first === null && drawn()) {
+    state.first = now;
+    paintedAfter('painted');
+  }
+});
+observer.observe(document.documentElement, { childList: true, subtree: true, characterData: true, attributes: true });
+state.stop = () => observer.disconnect();
+"""
+
+READ = "const s = window.__bench; return s ? {click: s.click, first: s.first, last: s.last," \
+       " painted: s.painted, lastPainted: s.lastPainted, present: s.present," \
+       " installed: s.installed," \
+       " now: performance.now(), origin: performance.timeOrigin} : null;"
+
+# One command along the road: the shell's reply to the bare message (core,
+# answer text, the web view's string), the page's parse of that text, and
+# the whole bridge call as the command layer makes it.
+ROAD = """
+const [name, args, done] = arguments;
+(async () => {
+  const handler = window.webkit.messageHandlers.quorvi;
+  const message = JSON.stringify({ cmd: name, args });
+  const t0 = performance.now();
+  const text = await handler.postMessage(message);
+  const t1 = performance.now();
+  JSON.parse(text);
+  const t2 = performance.now();
+  await window.__QUORVI_BRIDGE__.invoke(name, args);
+  const t3 = performance.now();
+  done({ reply: t1 - t0, parse: t2 - t1, invoke: t3 - t2,
+         bytes: new TextEncoder().encode(text).length });
+})().catch((error) => done({ error: String(error) }));
+"""
+
+
+def children(pid):
+    parents = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                stat = (entry / "stat").read_text()
+            except OSError:
+                continue
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            parents.setdefault(parent, []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        for child in parents.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def program_pid(driver_pid, binary):
+    for pid in children(driver_pid):
+        try:
+            if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary):
+                return pid
+        except OSError:
+            continue
+    return None
+
+
+def pss_mib(pid):
+    """PSS of the program and every process below it (the web processes)."""
+    total = 0
+    for p in [pid] + children(pid):
+        try:
+            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
+def pss_by_process_mib(pid):
+    """PSS of each process of the tree, by its name."""
+    found = {}
+    for p in [pid] + children(pid):
+        try:
+            name = pathlib.Path(f"/proc/{p}/comm").read_text().strip()
+            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    found[name] = found.get(name, 0) + int(line.split()[1]) / 1024
+        except OSError:
+            pass
+    return found
+
+
+def process_start(pid):
+    stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
+    boot = next(int(line.split()[1]) for line in pathlib.Path("/proc/stat").read_text().splitlines()
+                if line.startswith("btime"))
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
+# --- the answers through quorvi-invoke ----------------------------------------
+
+STDIO_CASES = [
+    ("list_receipts", {"query": {}}),
+    ("list_clients", {}),
+    ("get_reminders", {}),
+    ("get_analytics", {}),
+]
+
+
+def stdio_times(invoke, env, repeats):
+    """Best time to the answer line of each case, in ms, and the answer's size."""
+    process = subprocess.Popen([invoke, "--stdio"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               env=env)
+    results = {}
+    try:
+        def call(name, args):
+            line = (json.dumps({"cmd": name, "args": args}) + "\n").encode()
+            start = time.perf_counter()
+            process.stdin.write(line)
+            process.stdin.flush()
+            line = process.stdout.readline()
+            elapsed = (time.perf_counter() - start) * 1000
+            if not line.startswith(b'{"ok":'):
+                raise RuntimeError(f"{name} failed: {line[:200]!r}")
+            return elapsed, len(line) - 8  # less {"ok": } and the line feed
+        call("get_stats", {})  # the first call pays for loading the program's pages
+        for name, args in STDIO_CASES:
+            best, size = None, 0
+            for _ in range(repeats):
+                elapsed, size = call(name, args)
+                best = elapsed if best is None else min(best, elapsed)
+            results[name] = (best, size)
+    finally:
+        process.stdin.close()
+        process.wait()
+    return results
+
+
+def one_shot_peak_mib(invoke, env, name, args):
+    """Peak resident memory of one `quorvi-invoke NAME ARGS` run, as GNU time
+    reports it (a child forked from this script would count its size too)."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-o", report.name, "-f", "%M", invoke, name,
+                        json.dumps(args)], stdout=subprocess.DEVNULL, env=env, check=True)
+        return int(report.read().split()[-1]) / 1024
+
+
+# --- the window -----------------------------------------------------------------
+
+class Window:
+    def __init__(self, driver, driver_pid, launcher, binary):
+        self.session = Session(driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
+            "binary": launcher, "args": ["--automation"]}}})
+        self.pid = program_pid(driver_pid, binary)
+        if self.pid is None:
+            raise RuntimeError("the program's process was not found below the driver")
+
+    def close(self):
+        self.session.close()
+
+    def watch(self, view, since_start=False):
+        self.session.execute(WATCH, DRAWN[view], since_start)
+
+    def click_nav(self, view):
+        found = self.session.command("POST", "/element", {
+            "using": "xpath",
+            "value": f"//nav//button[normalize-space()='{NAV_LABEL[view]}']"})
+        self.session.command("POST", f"/element/{found[ELEMENT]}/click", {})
+
+    def wait_drawn(self, view, timeout=30):
+        """ms from the click (or the page's start) to the screen drawn, or None."""
+        deadline = time.time() + timeout
+        selector = DRAWN[view]
+        state = None
+        while time.time() < deadline:
+            state = self.session.execute(READ)
+            if selector is not None:
+                if state["painted"] is not None:
+                    break
+            elif state["lastPainted"] is not None and state["now"] - state["last"] > QUIET_MS:
+                break
+            time.sleep(0.05)
+        else:
+            return None, state
+        self.session.execute("window.__bench.stop();")
+        end = state["painted"] if selector is not None else state["lastPainted"]
+        if selector is None and state["first"] is None:
+            return None, state  # the main area stayed empty: nothing drawn
+        return end - state["click"], state
+
+    def settle(self, seconds=1.5):
+        time.sleep(seconds)
+
+    def road(self, name, args):
+        return self.session.execute_async(ROAD, name, args)
+
+
+def measure_window(options, size, db):
+    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
+    if data.exists():
+        shutil.rmtree(data)
+    data.mkdir(parents=True)
+    shutil.copyfile(db, data / "receipts.db")
+    row = {}
+    window = Window(options.driver, options.driver_pid, options.launcher, options.binary)
+    try:
+        # The page is loaded when the session starts; the dashboard may already
+        # be drawn by then, which makes the figure an upper bound.
+        window.watch("dashboard", since_start=True)
+        elapsed, state = window.wait_drawn("dashboard", timeout=10)
+        started = process_start(window.pid)
+        if state and state["painted"] is not None:
+            row["dashboard"] = ("", ((state["origin"] + state["painted"]) / 1000 - started) * 1000)
+        elif state and state["present"]:
+            row["dashboard"] = ("<=", ((state["origin"] + state["installed"]) / 1000 - started) * 1000)
+        else:
+            row["dashboard"] = None
+        window.settle()
+        row["pss_start"] = pss_mib(window.pid)
+        row["split_start"] = pss_by_process_mib(window.pid)
+        for turn in (1, 2):
+            window.watch("list")
+            window.click_nav("list")
+            row[f"list{turn}"], _ = window.wait_drawn("list")
+            window.settle()
+            row[f"pss_list{turn}"] = pss_mib(window.pid)
+            row[f"split_list{turn}"] = pss_by_process_mib(window.pid)
+            window.click_nav("dashboard")
+            window.settle(0.5)
+        for view in ("directory", "analytics"):
+            window.watch(view)
+            window.click_nav(view)
+            row[view], _ = window.wait_drawn(view, timeout=10)
+            window.settle()
+            row[f"pss_{view}"] = pss_mib(window.pid)
+        row["road"] = window.road("list_receipts", {"query": {}})
+        row["road_clients"] = window.road("list_clients", {})
+    finally:
+        window.close()
+        time.sleep(1)
+    return row
+
+
+def fmt_ms(value):
+    if value is None:
+        return "—"
+    if isinstance(value, tuple):
+        return f"{value[0]} {value[1]:.0f} ms".strip() if value[0] else f"{value[1]:.0f} ms"
+    return f"{value:.0f} ms"
+
+
+def best(rows, key):
+    values = [r[key] for r in rows if r.get(key) is not None]
+    if not values:
+        return None
+    if isinstance(values[0], tuple):
+        return min(values, key=lambda v: v[1])
+    return min(values)
+
+
+def median(rows, key):
+    values = [r[key] for r in rows if r.get(key) is not None]
+    return statistics.median(values) if values else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--driver-pid", type=int, required=True)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--invoke", required=True)
+    parser.add_argument("--data", required=True, help="the seeded databases, DATA/SIZE/receipts.db")
+    parser.add_argument("--data-home", required=True, help="XDG_DATA_HOME of the driver")
+    parser.add_argument("--sizes", default="1k,10k,50k")
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--table", help="also write the table to this file")
+    options = parser.parse_args()
+
+    lines = []
+
+    def out(text=""):
+        print(text, flush=True)
+        lines.append(text)
+
+    load = os.getloadavg()
+    out(f"Load average at the start: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} "
+        f"({os.cpu_count()} cores, shared); times are the best of {options.repeats}, "
+        f"memory the median.")
+    out()
+    out("| size | answer | time to the answer line | answer size | one-shot peak RSS |")
+    out("|---|---|---:|---:|---:|")
+    for size in options.sizes.split(","):
+        db = pathlib.Path(options.data) / size / "receipts.db"
+        with_db = pathlib.Path(options.data_home) / "stdio" / size
+        target = with_db / "com.nalvern.billing"
+        target.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(db, target / "receipts.db")
+        env = dict(os.environ, XDG_DATA_HOME=str(with_db))
+        times = stdio_times(options.invoke, env, max(options.repeats, 5))
+        for name, args in STDIO_CASES:
+            peak = ""
+            if name == "list_receipts":
+                peak = f"{one_shot_peak_mib(options.invoke, env, name, args):.0f} MiB"
+            elapsed, answer = times[name]
+            shown = f"{answer / 1e6:.2f} MB" if answer >= 100_000 else f"{answer / 1e3:.1f} kB"
+            out(f"| {size} | `{name}` | {elapsed:.1f} ms | {shown} | {peak} |")
+    out()
+
+    header = ("| size | start → dashboard drawn | Receipts → first lines (1st / 2nd) | "
+              "Directory drawn | Analytics drawn | PSS at start | after Receipts ×2 | "
+              "growth | after Directory | after Analytics |")
+    road_lines = []
+    split_lines = []
+    out(header)
+    out("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for size in options.sizes.split(","):
+        db = pathlib.Path(options.data) / size / "receipts.db"
+        rows = [measure_window(options, size, db) for _ in range(options.repeats)]
+        start, after = median(rows, "pss_start"), median(rows, "pss_list2")
+        growth = None if start is None or after is None else after - start
+        out(f"| {size} | {fmt_ms(best(rows, 'dashboard'))} | "
+            f"{fmt_ms(best(rows, 'list1'))} / {fmt_ms(best(rows, 'list2'))} | "
+            f"{fmt_ms(best(rows, 'directory'))} | {fmt_ms(best(rows, 'analytics'))} | "
+            f"{start:.0f} MiB | {after:.0f} MiB | {growth:+.0f} MiB | "
+            f"{median(rows, 'pss_directory'):.0f} MiB | {median(rows, 'pss_analytics'):.0f} MiB |")
+        for process in sorted(rows[0]["split_start"]):
+            def split(key):
+                values = [r[key].get(process, 0) for r in rows]
+                return statistics.median(values)
+            split_lines.append(f"| {size} | {process} | {split('split_start'):.0f} MiB | "
+                               f"{split('split_list1'):.0f} MiB | {split('split_list2'):.0f} MiB |")
+        for key, name in (("road", "list_receipts"), ("road_clients", "list_clients")):
+            roads = [r[key] for r in rows if "error" not in r[key]]
+            if roads:
+                road_lines.append(
+                    f"| {size} | `{name}` | {min(r['reply'] for r in roads):.0f} ms | "
+                    f"{min(r['parse'] for r in roads):.0f} ms | "
+                    f"{min(r['invoke'] for r in roads):.0f} ms | "
+                    f"{roads[0]['bytes'] / 1e6:.2f} MB |")
+    out()
+    out("| size | answer | shell's reply to the page (core, text, transfer) | "
+        "page's JSON.parse | whole bridge call | text as sent |")
+    out("|---|---|---:|---:|---:|---:|")
+    for line in road_lines:
+        out(line)
+    out()
+    out("| size | process | PSS at start | after Receipts once | twice |")
+    out("|---|---|---:|---:|---:|")
+    for line in split_lines:
+        out(line)
+    if options.table:
+        pathlib.Path(options.table).write_text("\n".join(lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except WebDriverError as error:
+        print(f"window benchmark failed: {error}", file=sys.stderr)
+        sys.exit(1)

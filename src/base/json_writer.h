@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvi {
+
+// Writes JSON text straight into a string, without building a document: the
+// long list answers are written from the statement's rows as they come. The
+// text is byte for byte what Json::dump(-1, ' ', false, replace) writes for
+// the same values (no spaces, UTF-8 kept, invalid UTF-8 replaced, doubles in
+// the library's shortest round-trip form).
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  void begin_array();
+  void end_array();
+  void begin_object();
+  void end_object();
+  // The next member's name.
+  void key(std::string_view name);
+
+  void string(std::string_view text);
+  void optional_string(const std::optional<std::string_view>& text);
+  void number(double value);
+  void integer(std::int64_t value);
+  void boolean(bool value);
+  void null();
+
+ private:
+  void separate() {
+    if (comma_) out_ += ',';
+    comma_ = true;
+  }
+
+  std::string& out_;
+  bool comma_ = false;
+};
+
+// Rewrites every character outside ASCII in JSON text (well-formed UTF-8, as
+// the writer and Json::dump give it) as its \u escape, surrogate pairs above
+// U+FFFF: the same values, in text that is ASCII only.
+void escape_non_ascii_json(std::string& text);
+
+}  // namespace quorvi
