@@ -5,7 +5,6 @@ start, then the dashboard's figures, the report saved through the native
 save dialog, a receipt marked paid from its recent row, and the analytics
 screen. Run by scripts/test.d/40-desktop.sh with a driver of its own whose
 data folder is the seeded one."""
-import argparse
 import datetime
 import json
 import os
@@ -15,8 +14,8 @@ import sys
 import tempfile
 import time
 
-from receipts_road import Road, native_window, press
-from webdriver import Session
+from receipts_road import Road, road_options, native_window, press
+from webdriver import program_session
 
 
 def invoke(binary, data_home, name, args):
@@ -43,22 +42,13 @@ def seed(binary, data_home):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--invoke", required=True)
-    parser.add_argument("--data-home", required=True)
-    parser.add_argument("--artifacts", required=True)
-    options = parser.parse_args()
-    artifacts = pathlib.Path(options.artifacts)
-    artifacts.mkdir(parents=True, exist_ok=True)
+    options, artifacts = road_options("--invoke")
 
     today, made = seed(options.invoke, options.data_home)
     unpaid = made[2]["receipt_number"]
     month_title = today.strftime("%B %Y").upper()
 
-    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
-        "binary": options.binary, "args": ["--automation"]}}})
+    session = program_session(options.driver, options.binary)
     road = Road(session, artifacts)
 
     def stat(card):

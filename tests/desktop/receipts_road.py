@@ -14,7 +14,7 @@ import tempfile
 import time
 
 from checks import Checks
-from webdriver import Session, WebDriverError
+from webdriver import program_session, WebDriverError
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
@@ -99,20 +99,24 @@ PREVIEW = "//iframe[@title='Receipt preview']"
 SUMMARY = "//*[@data-testid='receipt-summary']"
 
 
-def main():
+def road_options(*names):
+    """The options every road takes (the driver, the program, the data folder,
+    the artifacts folder) and `names` besides, all required; the artifacts
+    folder is made."""
     parser = argparse.ArgumentParser()
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--data-home", required=True)
-    parser.add_argument("--spooler-log", required=True)
-    parser.add_argument("--artifacts", required=True)
+    for name in ("--driver", "--binary", "--data-home", *names, "--artifacts"):
+        parser.add_argument(name, required=True)
     options = parser.parse_args()
     artifacts = pathlib.Path(options.artifacts)
     artifacts.mkdir(parents=True, exist_ok=True)
+    return options, artifacts
+
+
+def main():
+    options, artifacts = road_options("--spooler-log")
     prints = pathlib.Path(options.data_home) / "com.nalvern.billing" / "prints"
 
-    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
-        "binary": options.binary, "args": ["--automation"]}}})
+    session = program_session(options.driver, options.binary)
     road = Road(session, artifacts)
     try:
         # Issue a receipt.

@@ -6,7 +6,6 @@ theme, a backup into a folder chosen in the native folder dialog, an Excel
 export through the native save dialog, and the import of that backup after
 a Yes in the native question. Run by scripts/test.d/40-desktop.sh after the
 receipts road, on the same data folder."""
-import argparse
 import pathlib
 import re
 import sqlite3
@@ -15,8 +14,8 @@ import sys
 import tempfile
 import time
 
-from receipts_road import Road, button, native_window, press
-from webdriver import Session
+from receipts_road import Road, road_options, button, native_window, press
+from webdriver import program_session
 
 STATUS = "//div[not(@hidden)][@data-section]//*[@data-status-line]"
 UPDATE_STATUS = "//div[@data-section='updates']//p[@aria-live='polite']"
@@ -44,18 +43,10 @@ def workbook_sheets(path):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--data-home", required=True)
-    parser.add_argument("--artifacts", required=True)
-    options = parser.parse_args()
-    artifacts = pathlib.Path(options.artifacts)
-    artifacts.mkdir(parents=True, exist_ok=True)
+    options, artifacts = road_options()
     database = pathlib.Path(options.data_home) / "com.nalvern.billing" / "receipts.db"
 
-    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
-        "binary": options.binary, "args": ["--automation"]}}})
+    session = program_session(options.driver, options.binary)
     road = Road(session, artifacts)
     try:
         road.click("//nav//button[normalize-space()='Settings']")

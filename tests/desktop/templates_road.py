@@ -7,7 +7,6 @@ spooler and find the template's label in the printed PDF, then delete the
 template after a Yes in the native question. Run by
 scripts/test.d/40-desktop.sh after the receipts road, whose receipts it
 previews and prints."""
-import argparse
 import json
 import pathlib
 import statistics
@@ -16,9 +15,9 @@ import sys
 import threading
 import time
 
-from receipts_road import Road, button, native_window, press
+from receipts_road import Road, road_options, button, native_window, press
 from screen import Screen
-from webdriver import Session
+from webdriver import program_session
 
 PREVIEW = "//iframe[@title='Template preview']"
 STATUS = "//*[@data-testid='template-status']"
@@ -119,19 +118,10 @@ def timed_keys(road, region, xpath, text, settle=4):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--binary", required=True)
-    parser.add_argument("--data-home", required=True)
-    parser.add_argument("--spooler-log", required=True)
-    parser.add_argument("--artifacts", required=True)
-    options = parser.parse_args()
-    artifacts = pathlib.Path(options.artifacts)
-    artifacts.mkdir(parents=True, exist_ok=True)
+    options, artifacts = road_options("--spooler-log")
     prints = pathlib.Path(options.data_home) / "com.nalvern.billing" / "prints"
 
-    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
-        "binary": options.binary, "args": ["--automation"]}}})
+    session = program_session(options.driver, options.binary)
     road = Road(session, artifacts)
     try:
         road.click("//nav//button[normalize-space()='Templates']")

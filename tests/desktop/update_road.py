@@ -18,7 +18,7 @@ import sys
 import time
 
 from checks import Checks
-from webdriver import Session, WebDriverError
+from webdriver import program_session, WebDriverError
 
 INVOKE = """
 const [name, args, done] = arguments;
@@ -206,8 +206,7 @@ def main():
     publish("0.7.0", "quorvi-0.7.0", sign(new_version, fixture / "update.key", work))
     allow_origin("app://localhost")
     server.start(*trusted)
-    session = Session(options.driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
-        "binary": str(binary), "args": ["--automation"]}}})
+    session = program_session(options.driver, str(binary))
     try:
         def invoke(name, args=None):
             return session.execute_async(INVOKE, name, {} if args is None else args)

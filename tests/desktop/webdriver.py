@@ -61,3 +61,9 @@ class Session:
             self._send("DELETE", f"/session/{self.id}")
         except (WebDriverError, OSError):
             pass
+
+
+def program_session(driver, binary, args=("--automation",)):
+    """A session in which the driver starts the real program, automation allowed."""
+    return Session(driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
+        "binary": binary, "args": list(args)}}})
