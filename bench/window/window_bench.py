@@ -19,6 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
+from processes import children, program_pid  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -97,34 +98,6 @@ const [name, args, done] = arguments;
          bytes: new TextEncoder().encode(text).length });
 })().catch((error) => done({ error: String(error) }));
 """
-
-
-def children(pid):
-    parents = {}
-    for entry in pathlib.Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                stat = (entry / "stat").read_text()
-            except OSError:
-                continue
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
-            parents.setdefault(parent, []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        for child in parents.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def program_pid(driver_pid, binary):
-    for pid in children(driver_pid):
-        try:
-            if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary):
-                return pid
-        except OSError:
-            continue
-    return None
 
 
 def pss_mib(pid):

@@ -13,6 +13,7 @@ import tempfile
 import time
 
 from checks import Checks
+from processes import children, program_pid
 from webdriver import Session
 
 INVOKE = """
@@ -79,34 +80,6 @@ def answer_dialog(session, name, args, title, *keys):
             return answer
         time.sleep(0.1)
     return {"error": "the dialog's call was not answered"}
-
-
-def children(pid):
-    """Every process below pid, from /proc."""
-    parents = {}
-    for entry in pathlib.Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                stat = (entry / "stat").read_text()
-            except OSError:
-                continue
-            parents.setdefault(int(stat[stat.rindex(")") + 2:].split()[1]), []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        for child in parents.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def program_pid(driver_pid, binary):
-    for pid in children(driver_pid):
-        try:
-            if os.path.realpath(f"/proc/{pid}/exe") == os.path.realpath(binary):
-                return pid
-        except OSError:
-            continue
-    return None
 
 
 def process_start(pid):
