@@ -6,6 +6,7 @@
 # SIZE/receipts.db files (bench/run.sh passes its own).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/lib/desktop.sh"
 tree=$1
 data=$2
 shift 2
@@ -20,23 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/data" "$work/cache" "$work/config"
-DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data" \
-  XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
-  WebKitWebDriver --port="$port" --replace-on-new-session >"$work/driver.log" 2>&1 &
-driver_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/status', timeout=1)" \
-    2>/dev/null && break
-  sleep 0.1
-done
+start_display "$work"
+start_driver "$work" "$work/data" "$work/driver.log" --replace-on-new-session
+port=$driver_port
 
 # The driver starts the program through a launcher of its own choosing.
 printf '#!/bin/sh\nexec "%s" "$@"\n' "$binary" >"$work/launcher"

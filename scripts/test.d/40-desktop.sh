@@ -4,6 +4,7 @@
 # what `cmake --install` lays out. Screenshots are kept in build/desktop-test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/scripts/lib/desktop.sh"
 bash "$top/scripts/build.sh"
 binary="$top/build/bin/quorvi"
 page_dir=$(sed -n 's/^QUORVI_PAGE_DIR:INTERNAL=//p' "$top/build/CMakeCache.txt")
@@ -35,12 +36,7 @@ if [ "$code" -ne 101 ] || ! grep -q "error while running application" "$work/std
 fi
 echo "ok   start-up without a display ends with 101"
 
-# A display of our own: Xvfb picks a free number and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
+start_display "$work"
 
 # A stand-in print spooler on the program's PATH: it notes the file it was
 # given and accepts the job, as `lp` does.
@@ -48,17 +44,8 @@ mkdir -p "$work/bin"
 printf '#!/bin/sh\necho "$@" >> "%s/spooler.log"\n' "$work" > "$work/bin/lp"
 chmod +x "$work/bin/lp"
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/data" "$work/cache" "$work/config"
-DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data" PATH="$work/bin:$PATH" \
-  XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
-  WebKitWebDriver --port="$port" --replace-on-new-session >"$work/driver.log" 2>&1 &
-driver_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/status', timeout=1)" \
-    2>/dev/null && break
-  sleep 0.1
-done
+driver_path="$work/bin:$PATH" start_driver "$work" "$work/data" "$work/driver.log" --replace-on-new-session
+port=$driver_port
 
 # The driver starts the program through this wrapper, which keeps its exit code.
 cat >"$work/quorvi-wrapper" <<WRAPPER
@@ -98,17 +85,11 @@ fi
 
 # The start screen on a data folder seeded before the start, through a driver
 # of its own whose program sees that folder.
-mkdir -p "$work/seeded"
-seeded_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/seeded" \
-  XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
-  WebKitWebDriver --port="$seeded_port" >"$work/seeded-driver.log" 2>&1 &
-seeded_driver_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$seeded_port/status', timeout=1)" \
-    2>/dev/null && break
-  sleep 0.1
-done
+main_driver_pid=$driver_pid
+start_driver "$work" "$work/seeded" "$work/seeded-driver.log"
+seeded_port=$driver_port
+seeded_driver_pid=$driver_pid
+driver_pid=$main_driver_pid
 set +e
 DISPLAY="$display" python3 "$top/tests/desktop/dashboard_start.py" --driver "http://127.0.0.1:$seeded_port" \
   --binary "$binary" --invoke "$top/build/bin/quorvi-invoke" --data-home "$work/seeded" \

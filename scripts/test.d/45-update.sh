@@ -5,6 +5,7 @@
 # driven through WebKitWebDriver by tests/desktop/update_road.py.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/scripts/lib/desktop.sh"
 bash "$top/scripts/install-deps.sh"
 build="$top/build-update-test"
 fixture="$build/fixture"
@@ -66,23 +67,8 @@ mkdir -p "$work/app"
 cp "$build/bin/quorvi" "$work/app/quorvi"
 cc -O2 -DRAN_LOG="\"$work/ran.log\"" -o "$work/stand-in" "$top/tests/desktop/update_stand_in.c"
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-display=":$(head -n1 "$work/display")"
-
-driver_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/data" "$work/cache" "$work/config"
-DISPLAY="$display" GSETTINGS_BACKEND=memory XDG_DATA_HOME="$work/data" \
-  XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
-  WebKitWebDriver --port="$driver_port" >"$work/driver.log" 2>&1 &
-driver_pid=$!
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$driver_port/status', timeout=1)" \
-    2>/dev/null && break
-  sleep 0.1
-done
+start_display "$work"
+start_driver "$work" "$work/data" "$work/driver.log"
 
 if ! python3 "$top/tests/desktop/update_road.py" --driver "http://127.0.0.1:$driver_port" \
     --binary "$work/app/quorvi" --port "$port" --fixture "$fixture" \
