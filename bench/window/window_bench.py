@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
-from processes import children, program_pid  # noqa: E402
+from processes import children, program_pid, pss_kib  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -101,16 +101,7 @@ const [name, args, done] = arguments;
 
 
 def pss_mib(pid):
-    """PSS of the program and every process below it (the web processes)."""
-    total = 0
-    for p in [pid] + children(pid):
-        try:
-            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
-                    total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024
+    return pss_kib(pid) / 1024
 
 
 def pss_by_process_mib(pid):

@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from checks import Checks
-from processes import children, program_pid
+from processes import children, program_pid, pss_kib
 from webdriver import Session
 
 INVOKE = """
@@ -97,18 +97,6 @@ def running(pid):
     except OSError:
         return False
     return stat[stat.rindex(")") + 2] != "Z"  # a zombie has ended already
-
-
-def pss_kib(pid):
-    total = 0
-    for p in [pid] + children(pid):
-        try:
-            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
-                if line.startswith("Pss:"):
-                    total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
 
 
 def main():

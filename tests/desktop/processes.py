@@ -30,3 +30,16 @@ def program_pid(driver_pid, binary):
         except OSError:
             continue
     return None
+
+
+def pss_kib(pid):
+    """PSS of the process and every process below it (the web processes), in KiB."""
+    total = 0
+    for p in [pid] + children(pid):
+        try:
+            for line in pathlib.Path(f"/proc/{p}/smaps_rollup").read_text().splitlines():
+                if line.startswith("Pss:"):
+                    total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
