@@ -1,10 +1,9 @@
 import { execFileSync } from 'node:child_process';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pinnedAt, showProgram, timezoneId } from './clock';
-import { screenshotDir, Session, sharePageSession } from './harness';
+import { Session, sharePageSession, shootScreen } from './harness';
 import { nav, ok, seed, type SeedReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -169,19 +168,11 @@ describe('top organisations and clients', () => {
 });
 
 describe('screenshots', () => {
-  async function shoot(page: Page, name: string): Promise<void> {
-    mkdirSync(screenshotDir, { recursive: true });
-    await page.evaluate(() => document.fonts.ready);
-    await page.mouse.move(1230, 790);
-    await page.waitForTimeout(500);
-    await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
-  }
-
   it('analytics in light and dark, with data and empty, at 1240 × 800', async () => {
     let page = await analyticsWith([]);
-    await shoot(page, 'analytics-empty-light');
+    await shootScreen(page, 'analytics-empty-light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shoot(page, 'analytics-empty-dark');
+    await shootScreen(page, 'analytics-empty-dark');
 
     const data: SeedReceipt[] = [
       { client_name: 'Kaveri Mills', amount: 18000, date: '2026-04-14', payment_mode: 'Bank Transfer' },
@@ -201,10 +192,10 @@ describe('screenshots', () => {
         input: { client_name: 'Lakshmi Menon', client_contact: null, service_description: 'Audit', amount: 22000, payment_mode: 'Cash', date: '2026-09-01', client_id: person, paid: true },
       });
     });
-    await shoot(page, 'analytics-light');
+    await shootScreen(page, 'analytics-light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shoot(page, 'analytics-dark');
+    await shootScreen(page, 'analytics-dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-    await shoot(page, 'analytics-dark-bottom');
+    await shootScreen(page, 'analytics-dark-bottom');
   });
 });

@@ -1,10 +1,10 @@
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pinnedAt, showProgram, timezoneId } from './clock';
-import { screenshotDir, Session, sharePageSession } from './harness';
+import { Session, sharePageSession, shootScreen } from './harness';
 import { currentView, ok, seed, sent, type SeedReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -432,20 +432,12 @@ describe('frame callbacks', () => {
 });
 
 describe('screenshots', () => {
-  async function shoot(page: Page, name: string): Promise<void> {
-    mkdirSync(screenshotDir, { recursive: true });
-    await page.evaluate(() => document.fonts.ready);
-    await page.mouse.move(1230, 790);
-    await page.waitForTimeout(500);
-    await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
-  }
-
   it('the dashboard in light and dark, with data and empty, at 1240 × 800', async () => {
     let page = await dashboardWith([]);
     await expect.poll(() => actionRows(page).count()).toBe(2);
-    await shoot(page, 'dashboard-empty-light');
+    await shootScreen(page, 'dashboard-empty-light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shoot(page, 'dashboard-empty-dark');
+    await shootScreen(page, 'dashboard-empty-dark');
 
     await pinnedAt(session, today);
     await ok(session, 'save_org', { input: { id: null, name: 'Kaveri Mills', contact: '', notes: '' } });
@@ -464,10 +456,10 @@ describe('screenshots', () => {
     page = session.page;
     await loaded(page);
     await expect.poll(() => page.locator('[data-recent]').count()).toBe(5);
-    await shoot(page, 'dashboard-light');
+    await shootScreen(page, 'dashboard-light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shoot(page, 'dashboard-dark');
+    await shootScreen(page, 'dashboard-dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-    await shoot(page, 'dashboard-dark-bottom');
+    await shootScreen(page, 'dashboard-dark-bottom');
   });
 });

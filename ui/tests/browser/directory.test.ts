@@ -7,7 +7,7 @@ import { mkdirSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { screenshotDir, Session, sharePageSession } from './harness';
+import { screenshotDir, Session, sharePageSession, typeInPage } from './harness';
 import { currentView, fresh, nav, ok, sent } from './receiptsSupport';
 
 let session: Session;
@@ -57,22 +57,7 @@ async function showDirectory(page: Page): Promise<void> {
   await page.locator('main [data-client], main .font-display.text-lg').first().waitFor();
 }
 
-/** Types into the search from inside the page, one character every `gap`
- *  ms, so the page's own timers see the keystrokes as a person's. */
-const typeSearch = (page: Page, text: string, gap: number) =>
-  page.evaluate(
-    async ({ text, gap }) => {
-      const input = document.querySelector<HTMLInputElement>('input[aria-label="Search people"]');
-      if (!input) throw new Error('no search field');
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
-      for (let i = 1; i <= text.length; i += 1) {
-        setValue?.call(input, text.slice(0, i));
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((done) => setTimeout(done, gap));
-      }
-    },
-    { text, gap },
-  );
+const typeSearch = (page: Page, text: string, gap: number) => typeInPage(page, 'input[aria-label="Search people"]', text, gap);
 
 /** Two organisations, three places (one independent) and four people:
  *  never billed, billed once, billed twice, and one that is independent. */

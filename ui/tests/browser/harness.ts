@@ -3,7 +3,7 @@
 // real core (`quorvi-invoke --stdio`) on a fresh data folder per test.
 // Platform services answer from the test: dialogs pop scripted answers.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -268,4 +268,32 @@ export function sharePageSession(opened: (session: Session) => void, options: { 
   afterEach(() => {
     expect(session?.errors).toEqual([]);
   });
+}
+
+/** Types into the field `selector` finds from inside the page, one character
+ *  every `gap` ms: the page's own timers keep the order of keystrokes and of
+ *  its waits, however busy the machine is. */
+export const typeInPage = (page: Page, selector: string, text: string, gap: number) =>
+  page.evaluate(
+    async ({ selector, text, gap }) => {
+      const field = document.querySelector<HTMLInputElement>(selector);
+      if (!field) throw new Error(`no field ${selector}`);
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+      for (let i = 1; i <= text.length; i += 1) {
+        setValue?.call(field, text.slice(0, i));
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        await new Promise((done) => setTimeout(done, gap));
+      }
+    },
+    { selector, text, gap },
+  );
+
+/** A screenshot of the whole page once its fonts are in and the pointer is
+ *  out of the way, kept under build/ui-screenshots. */
+export async function shootScreen(page: Page, name: string): Promise<void> {
+  mkdirSync(screenshotDir, { recursive: true });
+  await page.evaluate(() => document.fonts.ready);
+  await page.mouse.move(1230, 790);
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
 }

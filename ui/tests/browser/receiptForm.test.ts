@@ -3,7 +3,7 @@
 // rule, the back end's errors and the edit mode's client link.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { Session, sharePageSession } from './harness';
+import { Session, sharePageSession, typeInPage } from './harness';
 import { fresh, ok, seed, sent, showDetail, stored } from './receiptsSupport';
 
 let session: Session;
@@ -19,22 +19,8 @@ const field = (page: Page, label: string) => page.getByLabel(label, { exact: fal
 const service = (page: Page) => page.locator('select').first();
 const lookups = () => sent(session, 'client_autofill');
 
-/** Types into the client name from inside the page, one character every
- *  `gap` ms, so the 250 ms wait sees the keystrokes as a person's. */
-const typeName = (page: Page, text: string, gap = 60) =>
-  page.evaluate(
-    async ({ text, gap }) => {
-      const input = document.querySelector<HTMLInputElement>('input[list="known-clients"]');
-      if (!input) throw new Error('no client name field');
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
-      for (let i = 1; i <= text.length; i += 1) {
-        setValue?.call(input, text.slice(0, i));
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((done) => setTimeout(done, gap));
-      }
-    },
-    { text, gap },
-  );
+/** The client name typed as a person would, so the 250 ms wait sees each key. */
+const typeName = (page: Page, text: string, gap = 60) => typeInPage(page, 'input[list="known-clients"]', text, gap);
 
 /** A returning client with a PAN, an organisation and a place, whose last
  *  receipt was a UPI payment with a contact on the receipt only. */

@@ -3,7 +3,7 @@
 // empty states and the quick actions of a line.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { Session, sharePageSession } from './harness';
+import { Session, sharePageSession, typeInPage } from './harness';
 import { currentView, footer, fresh, ok, row, seed, sent, showList, stored, type StoredReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -21,23 +21,6 @@ const footerText = (page: Page) =>
     return parts.join(' | ');
   });
 
-/** Types into a field from inside the page, one character every `gap` ms:
- *  the page's own timers keep the order of keystrokes and of the list's
- *  wait, however busy the machine is. */
-const typeInPage = (page: Page, placeholder: string, text: string, gap: number) =>
-  page.evaluate(
-    async ({ placeholder, text, gap }) => {
-      const field = document.querySelector<HTMLInputElement>(`input[placeholder="${placeholder}"]`);
-      if (!field) throw new Error(`no field ${placeholder}`);
-      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
-      for (let i = 1; i <= text.length; i += 1) {
-        setValue?.call(field, text.slice(0, i));
-        field.dispatchEvent(new Event('input', { bubbles: true }));
-        await new Promise((done) => setTimeout(done, gap));
-      }
-    },
-    { placeholder, text, gap },
-  );
 
 /** Four receipts: two active paid, one active unpaid, one void unpaid. */
 async function ledger(): Promise<{ page: Page; receipts: StoredReceipt[] }> {
@@ -151,7 +134,7 @@ describe('search and filters', () => {
   it('asks once, 150 ms after the last keystroke, and says what matched', async () => {
     const { page } = await ledger();
     const before = listCalls().length;
-    await typeInPage(page, 'Search by client, receipt number, or service…', 'farhan', 60);
+    await typeInPage(page, 'input[placeholder="Search by client, receipt number, or service…"]', 'farhan', 60);
     await expect.poll(() => lines(page)).toEqual(['RCP-0002']);
     await page.waitForTimeout(400);
     const searches = listCalls().slice(before);
