@@ -72,7 +72,11 @@ void Call::send(std::string text) {
   // twice the size of the answer in each process and slower to copy across
   // and to parse. Escaped, the page decodes the very same values.
   escape_non_ascii_json(text);
-  JSCValue* value = jsc_value_new_string(js_, text.c_str());
+  // Made from bytes of known length, the string skips the engine's slow
+  // conversion of a C string (a 21 MB answer: 15 ms instead of 100 ms).
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(js_, bytes);
+  g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply_, value);
   g_object_unref(value);
   webkit_script_message_reply_unref(reply_);
