@@ -3,7 +3,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 // Lines drawn at first and added each time the end of the drawn lines
 // scrolls near: years of receipts or thousands of people come in one answer,
 // and drawing them all at once would hold the window for seconds or more.
-export const linesPerStep = 100;
+// A step fills a tall window; a bigger one only delays the first lines.
+export const linesPerStep = 30;
 
 /** The first lines of `rows` to draw and the marker to place after them.
  *  The lines drawn so far stay drawn when the list is answered again, so an

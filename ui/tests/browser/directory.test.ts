@@ -7,6 +7,7 @@ import { mkdirSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { linesPerStep } from '../../src/kit/useSteps';
 import { screenshotDir, Session, sharePageSession, typeInPage } from './harness';
 import { currentView, fresh, nav, ok, sent } from './receiptsSupport';
 
@@ -414,7 +415,7 @@ describe('Bill', () => {
 });
 
 describe('a practice of thousands', () => {
-  it('draws 3,000 people in steps of 100 as the end scrolls near, and counts them all', async () => {
+  it('draws 3,000 people in steps as the end scrolls near, and counts them all', async () => {
     const page = await fresh(session);
     // The core's answer stood in by the page: seeding 3,000 people one
     // command at a time would outlast the test.
@@ -436,10 +437,10 @@ describe('a practice of thousands', () => {
       };
     });
     await showDirectory(page);
-    expect(await page.locator('[data-client]').count()).toBe(100);
+    expect(await page.locator('[data-client]').count()).toBe(linesPerStep);
     expect(await tabs(page)).toEqual(['People3000', 'Organisations0', 'Places0']);
     await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
-    await expect.poll(() => page.locator('[data-client]').count()).toBe(200);
+    await expect.poll(() => page.locator('[data-client]').count()).toBe(2 * linesPerStep);
 
     // The lists answered again after a save keep the lines drawn so far.
     await page.getByRole('button', { name: '+ Add person' }).first().click();
@@ -448,12 +449,12 @@ describe('a practice of thousands', () => {
     await form(page).waitFor({ state: 'detached' });
     await expect.poll(() => page.evaluate(() => (window as unknown as { answered: number[] }).answered.length)).toBe(2);
     await page.waitForTimeout(200);
-    expect(await page.locator('[data-client]').count()).toBe(200);
+    expect(await page.locator('[data-client]').count()).toBe(2 * linesPerStep);
 
     // Another search starts again at the first step.
     await search(page).fill('Person');
     await expect.poll(() => page.evaluate(() => (window as unknown as { answered: number[] }).answered.length)).toBe(3);
-    await expect.poll(() => page.locator('[data-client]').count()).toBe(100);
+    await expect.poll(() => page.locator('[data-client]').count()).toBe(linesPerStep);
   });
 });
 

@@ -3,6 +3,7 @@
 // empty states and the quick actions of a line.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { linesPerStep } from '../../src/kit/useSteps';
 import { Session, sharePageSession, typeInPage } from './harness';
 import { currentView, footer, fresh, ok, row, seed, sent, showList, stored, type StoredReceipt } from './receiptsSupport';
 
@@ -119,13 +120,13 @@ describe('years of receipts', () => {
     await row(page, 'RCP-50000').waitFor();
     // Drawing every line at once took minutes here; a step takes a moment.
     expect(Date.now() - started).toBeLessThan(15000);
-    expect(await page.locator('[data-receipt]').count()).toBe(100);
+    expect(await page.locator('[data-receipt]').count()).toBe(linesPerStep);
     // 1,000 void receipts count as lines but not in the sums.
     expect(await footerText(page)).toBe('50000 receipts | ₹5,00,000 unpaid | ₹49,00,000');
     await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
-    await expect.poll(() => page.locator('[data-receipt]').count()).toBe(200);
+    await expect.poll(() => page.locator('[data-receipt]').count()).toBe(2 * linesPerStep);
     await unpaidOnly(page).click();
-    expect(await page.locator('[data-receipt]').count()).toBe(100);
+    expect(await page.locator('[data-receipt]').count()).toBe(linesPerStep);
     expect(await footerText(page)).toBe('5000 receipts unpaid | ₹5,00,000');
   });
 });
@@ -216,7 +217,7 @@ describe('line actions', () => {
 describe('the place in a long list', () => {
   it('keeps the lines drawn and the scroll position across the reload after an action; a new search starts at the first step', async () => {
     const page = await fresh(session);
-    // Newest first, so RCP-0011 is the 350th line: past three steps of lines.
+    // Newest first, so RCP-0011 is the 350th line, many steps of lines down.
     for (let i = 1; i <= 360; i += 1) {
       await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: i !== 11 && i !== 12 });
     }
@@ -262,6 +263,6 @@ describe('the place in a long list', () => {
     await page.locator('main').evaluate((m) => m.scrollTo(0, 0));
     await page.getByPlaceholder('Search by client, receipt number, or service…').fill('Client');
     await expect.poll(() => listCalls().length).toBe(asked + 3);
-    await expect.poll(drawnLines).toBe(100);
+    await expect.poll(drawnLines).toBe(linesPerStep);
   });
 });
