@@ -344,7 +344,10 @@ def main():
     out(header)
     out("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for size in options.sizes.split(","):
-        db = pathlib.Path(options.data) / size / "receipts.db"
+        # The file as the answers above left it: its first opening by the
+        # build under test has built the speed indexes, as a user's first
+        # start after an upgrade does once, so the window times an everyday start.
+        db = pathlib.Path(options.data_home) / "stdio" / size / "com.nalvern.billing" / "receipts.db"
         rows = [measure_window(options, size, db) for _ in range(options.repeats)]
         start, after = median(rows, "pss_start"), median(rows, "pss_list2")
         growth = None if start is None or after is None else after - start
