@@ -44,8 +44,20 @@ int nocase_compare(std::string_view a, std::string_view b) {
   return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
+// A text that is the same for exactly the names NOCASE holds equal: A to Z
+// folded, cut after a NUL, where the length still tells names apart.
+void nocase_key(std::string_view name, std::string& key) {
+  key.clear();
+  for (const char c : name) {
+    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c);
+    if (c == '\0') {
+      key.append(std::to_string(name.size()));
+      break;
+    }
+  }
+}
+
 struct NocaseLess {
-  using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const { return nocase_compare(a, b) < 0; }
 };
 
@@ -98,11 +110,18 @@ bool add_to(Group& group, double amount, const std::string& date) {
 
 // ORDER BY 2 DESC over the groups in their GROUP BY order: the engine puts
 // groups of equal amount in the reverse of that order.
+const Group* group_at(const Group& group) {
+  return &group;
+}
+const Group* group_at(const Group* group) {
+  return group;
+}
+
 template <typename Map>
 std::vector<const Group*> largest_first(const Map& groups, std::size_t limit) {
   std::vector<const Group*> out;
   out.reserve(groups.size());
-  for (auto it = groups.rbegin(); it != groups.rend(); ++it) out.push_back(&it->second);
+  for (auto it = groups.rbegin(); it != groups.rend(); ++it) out.push_back(group_at(it->second));
   std::stable_sort(out.begin(), out.end(),
                    [](const Group* a, const Group* b) { return a->amount > b->amount; });
   if (out.size() > limit) out.resize(limit);
@@ -153,10 +172,10 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
   Analytics a;
   a.fy_label = financial_year_label(fy_start);
 
-  // Ordered by the keys of each statement's GROUP BY: the mode and the
-  // organisation's id as bytes, the client name by NOCASE.
+  // Modes and organisations ordered by their keys as bytes, as GROUP BY
+  // gives them; the client names are put in NOCASE order at the end.
   std::map<std::string, Group, std::less<>> modes;
-  std::map<std::string, Group, NocaseLess> clients;
+  std::unordered_map<std::string, Group, TextHash, std::equal_to<>> clients;
   std::map<std::string, Group, std::less<>> orgs;
   std::unordered_map<std::string, Group*, TextHash, std::equal_to<>> org_of_person;
   {
@@ -172,6 +191,7 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
   MonthTotalsMap per_month;
   std::vector<DayRow> day;
   std::string date;
+  std::string key;
   auto add_day = [&] {
     std::sort(day.begin(), day.end(),
               [](const DayRow& x, const DayRow& y) { return x.rowid < y.rowid; });
@@ -201,7 +221,8 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
       row.amount = receipts.number(2);
       row.mode = &group_of(modes, receipts.text_view(3));
       row.client_name.assign(receipts.text_view(4));
-      row.client = &group_of(clients, row.client_name);
+      nocase_key(row.client_name, key);
+      row.client = &group_of(clients, key);
       if (const auto person = receipts.optional_text_view(5)) {
         if (auto it = org_of_person.find(*person); it != org_of_person.end()) row.org = it->second;
       }
@@ -212,7 +233,9 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
   for (const Group* g : largest_first(modes, modes.size())) {
     a.mode_split.push_back({g->name, g->amount, g->count});
   }
-  a.top_clients = top_entries(largest_first(clients, kTopCount));
+  std::map<std::string_view, const Group*, NocaseLess> client_order;
+  for (const auto& [_, group] : clients) client_order.emplace(group.name, &group);
+  a.top_clients = top_entries(largest_first(client_order, kTopCount));
   std::erase_if(orgs, [](const auto& entry) { return entry.second.count == 0; });
   a.top_orgs = top_entries(largest_first(orgs, kTopCount));
   a.fy_months =
