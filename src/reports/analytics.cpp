@@ -108,8 +108,6 @@ bool add_to(Group& group, double amount, const std::string& date) {
   return latest;
 }
 
-// ORDER BY 2 DESC over the groups in their GROUP BY order: the engine puts
-// groups of equal amount in the reverse of that order.
 const Group* group_at(const Group& group) {
   return &group;
 }
@@ -117,6 +115,8 @@ const Group* group_at(const Group* group) {
   return group;
 }
 
+// ORDER BY 2 DESC over the groups in their GROUP BY order: the engine puts
+// groups of equal amount in the reverse of that order.
 template <typename Map>
 std::vector<const Group*> largest_first(const Map& groups, std::size_t limit) {
   std::vector<const Group*> out;
