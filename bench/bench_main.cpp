@@ -159,7 +159,7 @@ std::vector<Case> report_cases() {
   return {
       {"get_stats", "get_stats", 30, false, nullptr, args_of(Json::object()),
        [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_stats(*d.conn, d.today)); }},
-      {"get_analytics", "get_analytics", 30, false, nullptr, args_of(Json::object()),
+      {"get_analytics", "get_analytics", 20, false, nullptr, args_of(Json::object()),
        [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_analytics(*d.conn, d.today)); }},
       {"get_reminders", "get_reminders", 30, false, nullptr, args_of(Json::object()),
        [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_reminders(*d.conn, d.today)); }},

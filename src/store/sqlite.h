@@ -46,6 +46,10 @@ class Statement {
   std::string_view text_view(int column) const;
   std::optional<std::string_view> optional_text_view(int column) const;
   double real(int column) const;  // integers are widened
+  // Any stored type as the engine's own arithmetic reads it (SUM adds text
+  // and blobs by their numeric prefix): for adding up a column the way the
+  // engine would.
+  double number(int column) const { return sqlite3_column_double(stmt_, column); }
   std::int64_t integer(int column) const;
   bool is_null(int column) const;
 

@@ -79,13 +79,12 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
                         "ORDER BY created_at DESC LIMIT 1",
        {"idx_receipts_name_nocase"},
        {"SCAN receipts", "TEMP B-TREE"}},
-      {"top clients of the financial year",
-       "SELECT client_name, COALESCE(SUM(amount), 0), COUNT(*), MAX(date) FROM receipts "
-       "WHERE status = 'active' AND date >= ?1 "
-       "GROUP BY client_name COLLATE NOCASE ORDER BY 2 DESC LIMIT 8",
-       {"COVERING INDEX"},
-       {"SCAN receipts\n"}},
-      {"month series of the dashboard and the analytics",
+      {"the analytics' one read of the financial year, in date order",
+       "SELECT rowid, date, amount, payment_mode, client_name, client_id FROM receipts "
+       "WHERE status = 'active' AND date >= ?1 ORDER BY date",
+       {"COVERING INDEX idx_receipts_fy"},
+       {"SCAN receipts", "TEMP B-TREE"}},
+      {"month series of the dashboard",
        "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts "
        "WHERE status = 'active' AND date >= ?1 GROUP BY 1",
        {"COVERING INDEX idx_receipts_fy"},
