@@ -1,5 +1,6 @@
 #include "receipts/receipts.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -294,11 +295,16 @@ std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& que
 
 std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query) {
   db::Statement select = select_receipts(conn, query);
+  // Room for about the last answer's size: growing 21 MB by doubling copies
+  // and faults in more memory than the answer itself (a tenth of its time).
+  static std::atomic<std::size_t> last_size{0};
   std::string text;
+  text.reserve(last_size.load() + last_size.load() / 16);
   JsonWriter out(text);
   out.begin_array();
   while (select.step()) write_receipt_row(out, select);
   out.end_array();
+  last_size.store(text.size());
   return text;
 }
 
