@@ -17,7 +17,6 @@ export default defineConfig({
     chunkSizeWarningLimit: 4096,
     rolldownOptions: {
       output: {
-        codeSplitting: false,
         // The one style sheet is named after the page, like the script.
         assetFileNames: (asset) =>
           asset.names.some((n) => n.endsWith('.css'))

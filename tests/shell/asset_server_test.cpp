@@ -224,6 +224,40 @@ TEST(EmbeddedAssets, EveryFileThePageRefersToIsInTheTable) {
   EXPECT_GE(references, 2) << "the page names its script and style sheet";
 }
 
+// The script index.html loads leaves the PDF writer to a chunk of its own, which
+// it imports when the first document is laid out: every script a script
+// imports must be in the table, or that screen fails only in the real window.
+TEST(EmbeddedAssets, EveryChunkAScriptImportsIsInTheTable) {
+  const AssetTable table = embedded_assets();
+  const std::string page = serve_asset(table, "/", kOrigin).body;
+  const std::regex entry_reference(R"re(<script[^>]*src="(/[^"]*\.js)")re");
+  std::smatch entry;
+  ASSERT_TRUE(std::regex_search(page, entry, entry_reference)) << "index.html names no script";
+  const std::regex import(R"re((?:import\(|from)\s*["'`](\./[^"'`]+\.js)["'`])re");
+  int imports = 0;
+  bool pdf_writer_in_a_chunk = false;
+  for (const Asset& asset : table.entries()) {
+    const std::string_view key(asset.key);
+    if (!key.ends_with(".js")) continue;
+    const std::string folder(key.substr(0, key.rfind('/') + 1));
+    const std::string script = decompress(asset);
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), import);
+         it != std::sregex_iterator(); ++it) {
+      const std::string target = folder + (*it)[1].str().substr(2);
+      EXPECT_NE(table.find(target), nullptr) << asset.key << " imports " << target;
+      ++imports;
+    }
+    const bool writes_pdf = script.find("%PDF-") != std::string::npos;
+    if (key == entry[1].str()) {
+      EXPECT_FALSE(writes_pdf) << "the start screen's script carries the PDF writer";
+    } else {
+      pdf_writer_in_a_chunk = pdf_writer_in_a_chunk || writes_pdf;
+    }
+  }
+  EXPECT_GT(imports, 0) << "no script imports a chunk";
+  EXPECT_TRUE(pdf_writer_in_a_chunk) << "no chunk carries the PDF writer";
+}
+
 // The page fetches the release notes from the manifest the updater checks; both
 // come from one build setting, so every manifest address in the embedded
 // script must be the configured one.

@@ -1,10 +1,15 @@
 // The page's start: appearance before anything is drawn, then either the
-// full-window PDF preview (?preview=pdf) or the application frame.
+// full-window PDF preview (?preview=pdf) or the application frame, whose
+// first screen's loads are sent before it renders; the PDF renderer follows
+// once that screen is drawn.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { preloadPdfEngine } from '../pdf/engine';
 import { PdfPreviewPage } from '../pdf/PdfPreviewPage';
+import { startDashboardLoads } from '../screens/dashboard/startLoads';
 import { applyAppearancePrefs, loadAppearancePrefs } from '../stores';
 import { AppShell } from './AppShell';
+import { initialView } from './viewState';
 
 export function isPdfPreview(search: string): boolean {
   return new URLSearchParams(search).get('preview') === 'pdf';
@@ -14,5 +19,7 @@ export function uiEntry(): void {
   applyAppearancePrefs(loadAppearancePrefs());
   const root = document.getElementById('root');
   if (!root) return;
-  createRoot(root).render(<StrictMode>{isPdfPreview(window.location.search) ? <PdfPreviewPage /> : <AppShell />}</StrictMode>);
+  const preview = isPdfPreview(window.location.search);
+  if (!preview && initialView.name === 'dashboard') preloadPdfEngine(startDashboardLoads());
+  createRoot(root).render(<StrictMode>{preview ? <PdfPreviewPage /> : <AppShell />}</StrictMode>);
 }

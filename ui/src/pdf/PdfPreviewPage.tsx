@@ -2,7 +2,7 @@
 // with void=1 for the void sample), drawn with the default profile and
 // template. Empty until the document is ready, and when it fails.
 import { useEffect, useState } from 'react';
-import { renderReceiptPreviewUrl } from './render';
+import { renderReceiptPreviewUrl } from './engine';
 import { previewSampleReceipt } from './sample';
 
 export function isVoidPreview(search: string): boolean {

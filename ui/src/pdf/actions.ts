@@ -3,7 +3,7 @@
 import { openPath, printPdf, saveDialog, savePdf, type Receipt } from '../commands';
 import type { ReceiptTemplate } from '../stores';
 import { gatherReceiptContext } from './context';
-import { renderReceiptPdf } from './render';
+import { renderReceiptPdf } from './engine';
 
 // The dialog reads its default as a path, so a separator in the client's name
 // would turn the front of it into a folder; the other characters are those a

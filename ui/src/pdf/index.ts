@@ -1,15 +1,10 @@
-// The receipt document and the actions built on it. Importing this module
-// registers the PDF fonts, once per page load.
-import { ensurePdfFonts } from './fonts';
-
-ensurePdfFonts();
-
+// The receipt document and the actions built on it, without the layout
+// library itself: that loads with the first document (see engine.ts). The
+// document's parts (ReceiptDocument, styles, fonts) are imported from their
+// own modules, which bring the library in.
 export { printReceipt, saveReceiptPdf } from './actions';
 export { gatherReceiptContext, type ReceiptRenderContext } from './context';
-export { ensurePdfFonts, pdfFontBasePath, registerPdfFonts } from './fonts';
+export { loadPdfEngine, renderReceiptPdf, renderReceiptPreviewUrl } from './engine';
 export { PdfPreviewPage } from './PdfPreviewPage';
-export { ReceiptDocument, receiptDocumentTitle, type ReceiptDocumentProps } from './ReceiptDocument';
-export { renderReceiptPdf, renderReceiptPreviewUrl } from './render';
 export { previewSampleReceipt } from './sample';
-export { pdfColors, receiptStyles } from './styles';
 export { useShownPreview } from './useShownPreview';

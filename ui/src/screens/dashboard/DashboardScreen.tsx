@@ -2,16 +2,7 @@
 // figures, the actions needed, the last six months, the directory counts and
 // the newest receipts. Four loads run at once and each draws as it arrives.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import {
-  exportXlsx,
-  getReminders,
-  getStats,
-  listReceipts,
-  saveDialog,
-  type Receipt,
-  type Reminders,
-  type Stats,
-} from '../../commands';
+import { exportXlsx, listReceipts, saveDialog, type Receipt, type Reminders, type Stats } from '../../commands';
 import { formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
 import {
   BarChartIcon,
@@ -29,10 +20,10 @@ import {
   TargetIcon,
   type IconProps,
 } from '../../kit';
-import { loadBusinessProfile } from '../../stores';
 import { useReceiptActions } from '../receipts/useReceiptActions';
 import { FitText } from './FitText';
 import { RecentReceiptRow } from './RecentReceiptRow';
+import { takeDashboardLoads } from './startLoads';
 import {
   actionsCount,
   avatarLetter,
@@ -139,8 +130,8 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
   const actionCard = useRef<HTMLDivElement | null>(null);
   const timers = useRef<number[]>([]);
 
-  const loadReceipts = useCallback(() => {
-    listReceipts().then(
+  const showReceipts = useCallback((receipts: Promise<Receipt[]>) => {
+    receipts.then(
       (all) => {
         const load = receiptLoad(all);
         setRecent(load.recent);
@@ -151,15 +142,15 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
   }, []);
 
   useEffect(() => {
-    getStats().then(setStats, (reason: unknown) => console.error(reason));
-    getReminders().then(setReminders, (reason: unknown) => console.error(reason));
-    loadBusinessProfile().then(
+    const loads = takeDashboardLoads();
+    loads.stats.then(setStats, (reason: unknown) => console.error(reason));
+    loads.reminders.then(setReminders, (reason: unknown) => console.error(reason));
+    loads.profile.then(
       (profile) => setName(greetingName(typeof profile.name === 'string' ? profile.name : '')),
       () => undefined,
     );
-    // Last: the core answers in turn, and the whole list is the longest answer.
-    loadReceipts();
-  }, [loadReceipts]);
+    showReceipts(loads.receipts);
+  }, [showReceipts]);
 
   useEffect(() => {
     const pending = timers.current;
@@ -193,7 +184,7 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
   }, [actions.message]);
   const markPaid = async (receipt: Receipt) => {
     actions.setMessage(null);
-    if (await actions.setPaid(receipt, true)) loadReceipts();
+    if (await actions.setPaid(receipt, true)) showReceipts(listReceipts());
   };
 
   const count = actionsCount(reminders, unpaid);
