@@ -22,11 +22,9 @@ function begin(): DashboardLoads {
  *  once all four have answered or failed. */
 export function startDashboardLoads(): Promise<void> {
   begun = begin();
-  // A failure is the dashboard's to report once it takes the load; until then
-  // it is no unhandled rejection.
-  const loads = Object.values(begun) as Promise<unknown>[];
-  for (const load of loads) load.catch(() => undefined);
-  return Promise.allSettled(loads).then(() => undefined);
+  // Waiting for them all also keeps a failure from counting as an unhandled
+  // rejection before the dashboard takes it and reports it.
+  return Promise.allSettled(Object.values(begun)).then(() => undefined);
 }
 
 /** The loads started for this dashboard, or new ones. */
