@@ -17,14 +17,17 @@ export function loadPdfEngine(): Promise<Engine> {
   return loading;
 }
 
-/** Loads the renderer in the background once `after` has settled and a frame
- *  has been drawn since, when the page is idle: the first preview then does
- *  not wait for it. A failure here is left to the first document to meet. */
+// Running the renderer's script keeps the page busy for a fifth of a second
+// or more: it waits until the screen drawn from the answers has been on view
+// for a moment, so that it never holds back that screen's own drawing.
+const preloadDelayMs = 400;
+
+/** Loads the renderer in the background a moment after `after` has settled
+ *  and a frame has been drawn: the first preview then does not wait for it.
+ *  A failure here is left to the first document to meet. */
 export function preloadPdfEngine(after: Promise<unknown>): void {
-  const idle = (done: () => void) =>
-    typeof window.requestIdleCallback === 'function' ? window.requestIdleCallback(done, { timeout: 1000 }) : window.setTimeout(done, 50);
   void after
-    .then(() => new Promise<void>((drawn) => requestAnimationFrame(() => idle(drawn))))
+    .then(() => new Promise<void>((drawn) => requestAnimationFrame(() => window.setTimeout(drawn, preloadDelayMs))))
     .then(loadPdfEngine)
     .catch(() => undefined);
 }
