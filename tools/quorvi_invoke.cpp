@@ -5,6 +5,9 @@
 //   quorvi-invoke --stdio            one {"cmd":NAME,"args":{...}} per line in,
 //                                    one {"ok":VALUE} or {"error":TEXT} per line
 //                                    out, in order, flushed after each
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 
@@ -42,6 +45,10 @@ quorvi::Reply answer_of(Run&& run) {
 }
 
 int run_stdio(const quorvi::platform::App& app) {
+  // A pipe holds 64 KiB: a list of years of receipts would cross it in some
+  // three hundred turns of writer and reader. Refused where stdout is not a
+  // pipe, which changes nothing.
+  fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
