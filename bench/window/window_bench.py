@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
-from processes import children, program_pid, pss_kib  # noqa: E402
+from processes import children, process_start, program_pid, pss_kib  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -116,14 +116,6 @@ def pss_by_process_mib(pid):
         except OSError:
             pass
     return found
-
-
-def process_start(pid):
-    stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
-    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
-    boot = next(int(line.split()[1]) for line in pathlib.Path("/proc/stat").read_text().splitlines()
-                if line.startswith("btime"))
-    return boot + ticks / os.sysconf("SC_CLK_TCK")
 
 
 # --- the answers through quorvi-invoke ----------------------------------------

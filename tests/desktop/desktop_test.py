@@ -13,7 +13,7 @@ import tempfile
 import time
 
 from checks import Checks
-from processes import children, program_pid, pss_kib
+from processes import children, process_start, program_pid, pss_kib
 from webdriver import Session
 
 INVOKE = """
@@ -80,15 +80,6 @@ def answer_dialog(session, name, args, title, *keys):
             return answer
         time.sleep(0.1)
     return {"error": "the dialog's call was not answered"}
-
-
-def process_start(pid):
-    """When the process started, in seconds since the epoch."""
-    stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
-    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
-    boot = next(int(line.split()[1]) for line in pathlib.Path("/proc/stat").read_text().splitlines()
-                if line.startswith("btime"))
-    return boot + ticks / os.sysconf("SC_CLK_TCK")
 
 
 def running(pid):

@@ -22,6 +22,15 @@ def children(pid):
     return found
 
 
+def process_start(pid):
+    """When the process started, in seconds since the epoch."""
+    stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    ticks = int(stat[stat.rindex(")") + 2:].split()[19])
+    boot = next(int(line.split()[1]) for line in pathlib.Path("/proc/stat").read_text().splitlines()
+                if line.startswith("btime"))
+    return boot + ticks / os.sysconf("SC_CLK_TCK")
+
+
 def program_pid(driver_pid, binary):
     for pid in children(driver_pid):
         try:
