@@ -1,6 +1,7 @@
 # A display and a WebDriver for driving the real program: sourced by the
 # desktop and update test stages and by the window benchmark. The caller
-# stops what these start ($xvfb_pid, $driver_pid) when it is done.
+# stops what these start ($xvfb_pid, $driver_pid) when it is done, with
+# stop_desktop.
 
 # start_display WORK: an Xvfb of our own, which picks a free display number
 # and tells it on fd 3. Sets display and xvfb_pid.
@@ -35,4 +36,11 @@ start_driver() {
       2>/dev/null && break
     sleep 0.1
   done
+}
+
+# stop_desktop: ends the driver and the display that start_driver and
+# start_display started, if they did.
+stop_desktop() {
+  [ -n "${driver_pid:-}" ] && kill "$driver_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
 }

@@ -17,9 +17,8 @@ xvfb_pid=""
 driver_pid=""
 seeded_driver_pid=""
 cleanup() {
-  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null || true
   [ -n "$seeded_driver_pid" ] && kill "$seeded_driver_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
