@@ -101,9 +101,28 @@ if [ "$code" -ne 0 ]; then
   exit 1
 fi
 
-# The installed layout: the program, its desktop entry and its icons.
+# Big answers by the page extension and small ones by the script reply, each
+# as quorvi-invoke gives it, and the program without its extension; a driver
+# of its own on a folder the test seeds.
+start_driver "$work" "$work/big" "$work/big-driver.log"
+big_port=$driver_port
+seeded_driver_pid=$driver_pid
+driver_pid=$main_driver_pid
+set +e
+DISPLAY="$display" python3 "$top/tests/desktop/big_answers.py" --driver "http://127.0.0.1:$big_port" \
+  --binary "$binary" --invoke "$top/build/bin/quorvi-invoke" --data-home "$work/big"
+code=$?
+set -e
+kill "$seeded_driver_pid" 2>/dev/null || true
+if [ "$code" -ne 0 ]; then
+  echo "--- driver log"; tail -n 40 "$work/big-driver.log"
+  exit 1
+fi
+
+# The installed layout: the program, its extension, its desktop entry and its icons.
 cmake --install "$top/build" --prefix "$work/prefix" >/dev/null
-for f in bin/quorvi share/applications/com.nalvern.billing.desktop \
+for f in bin/quorvi bin/quorvi-web-extension/libquorvi-web-extension.so \
+    share/applications/com.nalvern.billing.desktop \
     share/icons/hicolor/16x16/apps/com.nalvern.billing.png \
     share/icons/hicolor/32x32/apps/com.nalvern.billing.png \
     share/icons/hicolor/128x128/apps/com.nalvern.billing.png \
@@ -116,4 +135,4 @@ fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/prefix/share/applications/com.nalvern.billing.desktop"
 fi
-echo "ok   cmake --install lays out the program, its desktop entry and icons"
+echo "ok   cmake --install lays out the program, its extension, its desktop entry and icons"

@@ -9,29 +9,57 @@ namespace quorvi::shell {
 //   __QUORVI_BRIDGE__.channel(callback) -> id to pass in a platform command's
 //     arguments; the shell calls __QUORVI_BRIDGE__.deliver(id, message).
 // Calls travel as JSON text to the script message handler "quorvi" and come
-// back as JSON text {"ok": value} or {"error": text}.
+// back as JSON text {"ok": value} or {"error": text}. A big answer's reply is
+// a ticket (a number) instead, its text handed to receive(ticket, text) by the
+// page extension; the two meet here in either order.
+//   __QUORVI_BRIDGE__.envelope(name, args) -> Promise of that JSON text, by
+//     whichever road it came (invoke parses it; the window benchmark times it).
 inline constexpr const char* kBridgeHandlerName = "quorvi";
 
 inline constexpr const char* kBridgeScript = R"js((() => {
   const handler = window.webkit.messageHandlers.quorvi;
   const channels = new Map();
   let nextChannel = 1;
+  const arrived = new Map();
+  const waiting = new Map();
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  const claim = (reply) => {
+    if (typeof reply !== 'number') return reply;
+    if (arrived.has(reply)) {
+      const text = arrived.get(reply);
+      arrived.delete(reply);
+      return text;
+    }
+    return new Promise((resolve) => waiting.set(reply, resolve));
+  };
+  const envelope = (name, args) => {
+    let message;
+    try {
+      message = isBytes(args)
+        ? JSON.stringify({ cmd: String(name), bytes: true })
+        : JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
+    } catch (error) {
+      return Promise.reject(error);
+    }
+    return handler.postMessage(message).then(claim);
+  };
   const bridge = {
     invoke(name, args) {
-      let message;
-      try {
-        message = isBytes(args)
-          ? JSON.stringify({ cmd: String(name), bytes: true })
-          : JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
-      } catch (error) {
-        return Promise.reject(error);
-      }
-      return handler.postMessage(message).then((text) => {
+      return envelope(name, args).then((text) => {
         const answer = JSON.parse(text);
         if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw new Error(answer.error);
         return answer.ok;
       });
+    },
+    envelope,
+    receive(ticket, text) {
+      const resolve = waiting.get(ticket);
+      if (resolve) {
+        waiting.delete(ticket);
+        resolve(text);
+      } else {
+        arrived.set(ticket, text);
+      }
     },
     channel(callback) {
       if (typeof callback !== 'function') throw new TypeError('a channel needs a callback');

@@ -1,5 +1,12 @@
 #include "shell/shell.h"
 
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 
@@ -8,6 +15,7 @@
 #include "config/app_config.h"
 #include "config/grant.h"
 #include "shell/services/services.h"
+#include "shell/web_extension/protocol.h"
 #include "shell/window.h"
 
 namespace quorvi::shell {
@@ -26,6 +34,67 @@ void delete_posted(gpointer data) {
 
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// Made from bytes of known length, the string skips the engine's slow
+// conversion of a C string (a 21 MB answer: 15 ms instead of 100 ms).
+void reply_with_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+}
+
+// A sealed memfd holding `text`, or -1.
+int sealed_memfd(const std::string& text) {
+  const int fd = memfd_create("quorvi-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A big answer on its way through the page extension: the script message is
+// answered with its ticket once the extension has handed the text to the
+// bridge, or with the text itself if it did not.
+struct SharedAnswer {
+  WebKitScriptMessageReply* reply;
+  JSCContext* js;
+  std::string text;
+  guint64 ticket;
+};
+
+void on_shared_answer_sent(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* answer = static_cast<SharedAnswer*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* confirmed =
+      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (confirmed != nullptr) {
+    JSCValue* ticket = jsc_value_new_number(answer->js, static_cast<double>(answer->ticket));
+    webkit_script_message_reply_return_value(answer->reply, ticket);
+    g_object_unref(ticket);
+    g_object_unref(confirmed);
+  } else {
+    g_message("a big answer went by the script reply: %s", error->message);
+    g_error_free(error);
+    reply_with_text(answer->reply, answer->js, answer->text);
+  }
+  webkit_script_message_reply_unref(answer->reply);
+  g_object_unref(answer->js);
+  delete answer;
 }
 
 }  // namespace
@@ -72,15 +141,27 @@ void Call::send(std::string text) {
   // twice the size of the answer in each process and slower to copy across
   // and to parse. Escaped, the page decodes the very same values.
   escape_non_ascii_json(text);
-  // Made from bytes of known length, the string skips the engine's slow
-  // conversion of a C string (a 21 MB answer: 15 ms instead of 100 ms).
-  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(js_, bytes);
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_return_value(reply_, value);
-  g_object_unref(value);
+  if (text.size() >= kSharedAnswerMin && send_shared(text)) return;
+  reply_with_text(reply_, js_, text);
   webkit_script_message_reply_unref(reply_);
   reply_ = nullptr;
+}
+
+bool Call::send_shared(std::string& text) {
+  WebKitWebView* view = shell_.main_view();
+  if (!shell_.page_extension_ready() || view == nullptr) return false;
+  const int fd = sealed_memfd(text);
+  if (fd < 0) return false;
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // owns fd now
+  static guint64 next_ticket = 1;                            // main thread only
+  const guint64 ticket = next_ticket++;
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+      page_extension::kAnswerMessage, g_variant_new("(t)", ticket), fds);
+  g_object_unref(fds);
+  auto* answer = new SharedAnswer{reply_, JSC_CONTEXT(g_object_ref(js_)), std::move(text), ticket};
+  reply_ = nullptr;  // the answer owns it now
+  webkit_web_view_send_message_to_page(view, message, nullptr, on_shared_answer_sent, answer);
+  return true;
 }
 
 // The envelope {"ok": value} is written around the value's own text: copying

@@ -63,6 +63,9 @@ class Call {
 
  private:
   void send(std::string envelope_text);
+  // Hands the text to the page extension; false, the text left alone, when
+  // it cannot be sent that way.
+  bool send_shared(std::string& text);
 
   std::string name_;
   WebKitScriptMessageReply* reply_;
@@ -91,7 +94,14 @@ using CommandHandler = std::optional<Reply> (*)(const platform::App&, std::strin
 
 struct ShellOptions {
   bool automation = false;  // WebDriver may drive the window (tests only)
+  // The folder of the page extension, next to the executable; empty: none.
+  std::string page_extension_dir;
 };
+
+// From this size of an answer's text on, it reaches the page through a
+// sealed memfd and the page extension when that is loaded: a copy and a map
+// in place of WebKit's serialisation of the reply and its hand-over.
+inline constexpr std::size_t kSharedAnswerMin = 256 * 1024;
 
 class ShellBuilder {
  public:
@@ -113,6 +123,12 @@ class Shell {
 
   // Runs the event loop until the main window closes. Gives the exit code.
   int run();
+
+  const ShellOptions& options() const { return options_; }
+
+  // Whether the current web process has our page extension (it said hello).
+  bool page_extension_ready() const { return page_extension_ready_; }
+  void set_page_extension_ready(bool ready) { page_extension_ready_ = ready; }
 
   // Ends the loop; with `restart` the process then starts itself anew.
   void quit(bool restart);
@@ -145,6 +161,7 @@ class Shell {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool restart_ = false;
+  bool page_extension_ready_ = false;
   bool window_failed_ = false;
   std::string window_error_;
 };

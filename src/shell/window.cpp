@@ -8,6 +8,7 @@
 #include "config/grant.h"
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
+#include "shell/web_extension/protocol.h"
 
 namespace quorvi::shell {
 
@@ -87,6 +88,25 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   return TRUE;
 }
 
+// --- the page extension ------------------------------------------------------
+
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
+  const std::string& dir = static_cast<WindowState*>(data)->shell->options().page_extension_dir;
+  webkit_web_context_set_web_extensions_directory(context, dir.c_str());
+}
+
+// The extension's hello: big answers may go its way from now on.
+gboolean on_page_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), page_extension::kHelloMessage) != 0) {
+    return FALSE;
+  }
+  GVariant* token = webkit_user_message_get_parameters(message);
+  const bool ours = token != nullptr && g_variant_is_of_type(token, G_VARIANT_TYPE_STRING) &&
+                    g_strcmp0(g_variant_get_string(token, nullptr), page_extension::kToken) == 0;
+  static_cast<WindowState*>(data)->shell->set_page_extension_ready(ours);
+  return TRUE;
+}
+
 // --- navigation ------------------------------------------------------------
 
 bool is_own_origin(const char* uri) {
@@ -145,7 +165,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // A page whose web process died would leave a blank window: it is loaded
 // again. Every command has committed before it answered, so nothing is lost.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                               gpointer) {
+                               gpointer data) {
+  // The next web process says hello again if it has the extension.
+  static_cast<WindowState*>(data)->shell->set_page_extension_ready(false);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   const std::string start =
       std::string(config::kAssetOrigin) + std::string(config::kMainWindow.start_page);
@@ -242,6 +264,10 @@ void create_main_window(Shell& shell, bool automation) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_asset_request, state, nullptr);
   trust_test_certificate(context);
+  if (!shell.options().page_extension_dir.empty()) {
+    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
+                     state);
+  }
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), state);
@@ -269,7 +295,8 @@ void create_main_window(Shell& shell, bool automation) {
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
   state->view = view;
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_page_message), state);
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window_widget == nullptr) throw std::runtime_error("cannot create the main window");

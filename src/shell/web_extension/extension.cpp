@@ -1,0 +1,119 @@
+// The page's half of the road for big answers: the shell writes an answer's
+// text into a sealed memfd; here it becomes a JS string in the page's own
+// world without crossing WebKit's message serialisation.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include "shell/web_extension/protocol.h"
+
+namespace {
+
+namespace protocol = quorvi::shell::page_extension;
+
+// A writer that could still change or shrink the memory would make the
+// mapping a moving target (or a SIGBUS), so only a fully sealed one is read.
+constexpr int kRequiredSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+
+struct Mapping {
+  void* address;
+  std::size_t size;
+};
+
+GBytes* map_sealed(int fd) {
+  const int seals = fcntl(fd, F_GET_SEALS);
+  struct stat info {};
+  if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals || fstat(fd, &info) != 0 ||
+      info.st_size <= 0) {
+    return nullptr;
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (address == MAP_FAILED) return nullptr;
+  auto* mapping = new Mapping{address, size};
+  return g_bytes_new_with_free_func(
+      address, size,
+      [](gpointer data) {
+        auto* m = static_cast<Mapping*>(data);
+        munmap(m->address, m->size);
+        delete m;
+      },
+      mapping);
+}
+
+constexpr const char* kPageContext = "quorvi-main-world";
+
+// The main frame's main world, where the bridge lives, kept on its page from
+// each new document on.
+void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  g_object_set_data_full(G_OBJECT(page), kPageContext, webkit_frame_get_js_context(frame),
+                         g_object_unref);
+}
+
+// Hands the text to the bridge's receive(ticket, text). False when the page
+// has no bridge (yet) or it threw.
+bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
+  auto* js = static_cast<JSCContext*>(g_object_get_data(G_OBJECT(page), kPageContext));
+  if (js == nullptr) return false;
+  bool delivered = false;
+  JSCValue* bridge = jsc_context_get_value(js, "__QUORVI_BRIDGE__");
+  if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "receive")) {
+    // The text is ASCII (the shell escapes the rest), so the engine keeps
+    // it as an 8-bit string.
+    JSCValue* value = jsc_value_new_string_from_bytes(js, text);
+    JSCValue* result = jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE,
+                                                      static_cast<double>(ticket), JSC_TYPE_VALUE,
+                                                      value, G_TYPE_NONE);
+    delivered = jsc_context_get_exception(js) == nullptr;
+    jsc_context_clear_exception(js);
+    if (result != nullptr) g_object_unref(result);
+    g_object_unref(value);
+  }
+  g_object_unref(bridge);
+  return delivered;
+}
+
+gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), protocol::kAnswerMessage) != 0) {
+    return FALSE;
+  }
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)")) ||
+      fds == nullptr || g_unix_fd_list_get_length(fds) != 1) {
+    return FALSE;  // unhandled: the shell answers by its other road
+  }
+  guint64 ticket = 0;
+  g_variant_get(parameters, "(t)", &ticket);
+  const int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd < 0) return FALSE;
+  GBytes* text = map_sealed(fd);
+  close(fd);
+  if (text == nullptr) return FALSE;
+  const bool delivered = deliver(page, ticket, text);
+  g_bytes_unref(text);
+  if (!delivered) return FALSE;
+  webkit_user_message_send_reply(message,
+                                 webkit_user_message_new(protocol::kAnswerMessage, nullptr));
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+  webkit_web_page_send_message_to_view(
+      page,
+      webkit_user_message_new(protocol::kHelloMessage, g_variant_new_string(protocol::kToken)),
+      nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Desktop test of the two roads an answer takes to the page: big answers
+through the page extension (a sealed memfd), the rest as the script
+message's reply. Through the window's bridge every answer must be the one
+`quorvi-invoke --stdio` gives on the same file: big, small, several at once
+and an error text; and a copy of the program without its extension folder
+must still answer big lists by the reply. Run by scripts/test.d/40-desktop.sh
+with a driver of its own whose data folder this script seeds."""
+import argparse
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from checks import Checks
+from webdriver import program_session
+
+THRESHOLD = 256 * 1024  # kSharedAnswerMin in src/shell/shell.h
+
+# Many names outside ASCII: the shell escapes them before either road.
+NAMES = ["Śrīnivās Rao", "Kaveri Mills", "Meera Iyer", "Ünal & Sons — ₹ traders"]
+
+READY = """
+const done = arguments[arguments.length - 1];
+const poll = () => window.__QUORVI_BRIDGE__ && document.querySelector('main')
+  ? done(true) : setTimeout(poll, 50);
+poll();
+"""
+
+# Several calls at once, each answer or error text in the order asked.
+INVOKE_ALL = """
+const [calls, done] = arguments;
+Promise.all(calls.map(([name, args]) => window.__QUORVI_BRIDGE__.invoke(name, args).then(
+  (value) => ({ ok: value }),
+  (error) => ({ error: error instanceof Error ? error.message : String(error) })))).then(done);
+"""
+
+# What the bare script message gets back: a ticket (a number) on the shared
+# road, the envelope text on the other.
+RAW_REPLY = """
+const [name, args, done] = arguments;
+window.webkit.messageHandlers.quorvi.postMessage(JSON.stringify({ cmd: name, args })).then(
+  (reply) => done(typeof reply), (error) => done('failed: ' + error));
+"""
+
+BIG = ("list_receipts", {"query": {}})
+SMALL = ("get_stats", {})
+FAILING = ("create_receipt", {"input": {"client_name": "", "service_description": "ITR filing",
+                                        "amount": 100, "payment_mode": "UPI",
+                                        "date": "2026-04-01", "paid": True}})
+
+
+class Stdio:
+    """quorvi-invoke --stdio on the test's data folder."""
+
+    def __init__(self, invoke, data_home):
+        self.process = subprocess.Popen([invoke, "--stdio"], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE,
+                                        env={**os.environ, "XDG_DATA_HOME": data_home})
+
+    def line(self, name, args):
+        self.process.stdin.write((json.dumps({"cmd": name, "args": args}) + "\n").encode())
+        self.process.stdin.flush()
+        return self.process.stdout.readline()
+
+    def call(self, name, args):
+        return json.loads(self.line(name, args))
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def seed(stdio, count):
+    for i in range(count):
+        answer = stdio.call("create_receipt", {"input": {
+            "client_name": f"{NAMES[i % len(NAMES)]} {i % 37}",
+            "service_description": "ITR filing — FY 2025–26", "amount": 1000 + i * 0.5,
+            "payment_mode": "UPI", "date": f"2026-04-{1 + i % 28:02d}", "paid": i % 3 != 0}})
+        if "ok" not in answer:
+            raise RuntimeError(f"seeding failed: {answer}")
+
+
+def check_window(checks, session, expected, shared, label):
+    session.execute_async(READY)
+    road = "number" if shared else "string"
+    checks.expect(f"{label}: the big answer's bare reply is a {road}",
+                  session.execute_async(RAW_REPLY, *BIG), road)
+    checks.expect(f"{label}: a small answer's bare reply is the text",
+                  session.execute_async(RAW_REPLY, *SMALL), "string")
+    calls = [BIG, SMALL, FAILING, BIG]
+    answers = session.execute_async(INVOKE_ALL, [list(c) for c in calls])
+    for (name, _), answer, want in zip(calls, answers, [expected[c[0]] for c in calls]):
+        kind = "error" if "error" in want else "answer"
+        checks.expect(f"{label}: {name}'s {kind} through the window equals quorvi-invoke's",
+                      answer, want)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--driver", required=True)
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--invoke", required=True)
+    parser.add_argument("--data-home", required=True, help="XDG_DATA_HOME of the driver")
+    options = parser.parse_args()
+    checks = Checks()
+
+    stdio = Stdio(options.invoke, options.data_home)
+    try:
+        seed(stdio, 800)
+        expected = {name: stdio.call(name, args) for name, args in (BIG, SMALL, FAILING)}
+        big_size = len(stdio.line(*BIG))
+    finally:
+        stdio.close()
+    checks.check("the seeded list is past the threshold", big_size >= THRESHOLD,
+                 f"{big_size} bytes")
+    checks.expect("the failing call fails in quorvi-invoke too", "error" in expected["create_receipt"],
+                  True)
+
+    session = program_session(options.driver, options.binary)
+    try:
+        check_window(checks, session, expected, True, "with the extension")
+    finally:
+        session.close()
+
+    # The program alone, as an update or a copy leaves it: no extension folder.
+    with tempfile.TemporaryDirectory() as folder:
+        alone = pathlib.Path(folder) / "quorvi"
+        shutil.copy2(options.binary, alone)
+        session = program_session(options.driver, str(alone))
+        try:
+            check_window(checks, session, expected, False, "without the extension")
+        finally:
+            session.close()
+
+    print(f"{checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
