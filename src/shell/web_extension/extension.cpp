@@ -65,6 +65,7 @@ bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
     // The text is ASCII (the shell escapes the rest), so the engine keeps
     // it as an 8-bit string.
     JSCValue* value = jsc_value_new_string_from_bytes(js, text);
+    jsc_context_clear_exception(js);
     JSCValue* result = jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE,
                                                       static_cast<double>(ticket), JSC_TYPE_VALUE,
                                                       value, G_TYPE_NONE);

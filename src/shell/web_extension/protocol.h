@@ -1,8 +1,9 @@
 #pragma once
 
 // What the shell and its page extension (a library loaded into the web
-// process) say to each other. Both are built from this header; an extension
-// left over from another build answers to another token and is not used.
+// process) say to each other. An update replaces the executable only, so the
+// extension beside it may be an older build's: it is used while its token is
+// the shell's. Change the token with the messages or the bridge's receive().
 namespace quorvi::shell::page_extension {
 
 // Extension -> shell, once per page: the extension's token as a string.
@@ -12,6 +13,6 @@ inline constexpr const char* kHelloMessage = "quorvi.hello";
 // reached the bridge; no reply (an error) means it did not.
 inline constexpr const char* kAnswerMessage = "quorvi.answer";
 
-inline constexpr const char* kToken = QUORVI_PAGE_EXTENSION_TOKEN;
+inline constexpr const char* kToken = "quorvi answers 1";
 
 }  // namespace quorvi::shell::page_extension
