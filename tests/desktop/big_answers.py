@@ -46,7 +46,81 @@ window.webkit.messageHandlers.quorvi.postMessage(JSON.stringify({ cmd: name, arg
   (reply) => done(typeof reply), (error) => done('failed: ' + error));
 """
 
+# The shell's bridge script run again in the real engine on a stand-in
+# handler whose replies the test gives, to put a ticket and its text in
+# either order and crossed. Each case gives the call's outcome or "hung".
+ORDER = """
+const [source, done] = arguments;
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+const make = () => {
+  const replies = [];
+  const window = { webkit: { messageHandlers: { quorvi: {
+    postMessage: () => new Promise((resolve) => replies.push(resolve)) } } } };
+  new Function('window', source)(window);
+  return { bridge: window.__QUORVI_BRIDGE__, replies };
+};
+const outcome = (promise) => Promise.race([
+  promise.then((value) => ({ ok: value }), (error) => ({ error: error.message })),
+  new Promise((resolve) => setTimeout(() => resolve('hung'), 2000))]);
+const cases = {
+  'ticket first': async ({ bridge, replies }) => {
+    const call = outcome(bridge.invoke('a', {}));
+    await tick(); replies[0](7); await tick();
+    bridge.receive(7, '{"ok":[1,"ticket first"]}');
+    return call;
+  },
+  'text first': async ({ bridge, replies }) => {
+    const call = outcome(bridge.invoke('a', {}));
+    bridge.receive(7, '{"ok":"text first"}');
+    await tick(); replies[0](7);
+    return call;
+  },
+  'crossed': async ({ bridge, replies }) => {
+    const one = outcome(bridge.invoke('a', {}));
+    const two = outcome(bridge.invoke('b', {}));
+    await tick();
+    bridge.receive(2, '{"ok":"two"}');
+    replies[1](2); replies[0](1); await tick();
+    bridge.receive(1, '{"ok":"one"}');
+    return Promise.all([one, two]);
+  },
+  'an error by ticket': async ({ bridge, replies }) => {
+    const call = outcome(bridge.invoke('a', {}));
+    bridge.receive(3, '{"error":"Receipt not found"}');
+    await tick(); replies[0](3);
+    return call;
+  },
+  'a text reply': async ({ bridge, replies }) => {
+    const call = outcome(bridge.invoke('a', {}));
+    await tick(); replies[0]('{"ok":5}');
+    return call;
+  },
+};
+(async () => {
+  const results = {};
+  for (const [name, run] of Object.entries(cases)) results[name] = await run(make());
+  done(results);
+})().catch((error) => done({ failed: String(error) }));
+"""
+
+ORDER_EXPECTED = {
+    "ticket first": {"ok": [1, "ticket first"]},
+    "text first": {"ok": "text first"},
+    "crossed": [{"ok": "one"}, {"ok": "two"}],
+    "an error by ticket": {"error": "Receipt not found"},
+    "a text reply": {"ok": 5},
+}
+
+
+def bridge_source():
+    header = (pathlib.Path(__file__).resolve().parents[2] / "src" / "shell" /
+              "bridge_script.h").read_text()
+    return header.split('R"js(', 1)[1].split(')js"', 1)[0]
+
+
 BIG = ("list_receipts", {"query": {}})
+# Another big answer, so that answers given the wrong ticket would show.
+BIG_PART = ("list_receipts", {"query": {"amount_min": 1200}})
 SMALL = ("get_stats", {})
 FAILING = ("create_receipt", {"input": {"client_name": "", "service_description": "ITR filing",
                                         "amount": 100, "payment_mode": "UPI",
@@ -91,12 +165,16 @@ def check_window(checks, session, expected, shared, label):
                   session.execute_async(RAW_REPLY, *BIG), road)
     checks.expect(f"{label}: a small answer's bare reply is the text",
                   session.execute_async(RAW_REPLY, *SMALL), "string")
-    calls = [BIG, SMALL, FAILING, BIG]
-    answers = session.execute_async(INVOKE_ALL, [list(c) for c in calls])
-    for (name, _), answer, want in zip(calls, answers, [expected[c[0]] for c in calls]):
-        kind = "error" if "error" in want else "answer"
-        checks.expect(f"{label}: {name}'s {kind} through the window equals quorvi-invoke's",
-                      answer, want)
+    calls = {"the whole list": BIG, "the stats": SMALL, "the failing call": FAILING,
+             "part of the list": BIG_PART}
+    # All at once, each call with its own ticket; then one at a time.
+    together = session.execute_async(INVOKE_ALL, [list(c) for c in calls.values()])
+    alone = [session.execute_async(INVOKE_ALL, [list(c)])[0] for c in calls.values()]
+    for what, answer, one in zip(calls, together, alone):
+        checks.expect(f"{label}: {what} through the window, asked together, is quorvi-invoke's",
+                      answer, expected[what])
+        checks.expect(f"{label}: {what} through the window, asked alone, is quorvi-invoke's",
+                      one, expected[what])
 
 
 def main():
@@ -110,19 +188,25 @@ def main():
 
     stdio = Stdio(options.invoke, options.data_home)
     try:
-        seed(stdio, 800)
-        expected = {name: stdio.call(name, args) for name, args in (BIG, SMALL, FAILING)}
-        big_size = len(stdio.line(*BIG))
+        seed(stdio, 1200)
+        expected = {"the whole list": stdio.call(*BIG), "the stats": stdio.call(*SMALL),
+                    "the failing call": stdio.call(*FAILING),
+                    "part of the list": stdio.call(*BIG_PART)}
+        sizes = [len(stdio.line(*BIG)), len(stdio.line(*BIG_PART))]
     finally:
         stdio.close()
-    checks.check("the seeded list is past the threshold", big_size >= THRESHOLD,
-                 f"{big_size} bytes")
-    checks.expect("the failing call fails in quorvi-invoke too", "error" in expected["create_receipt"],
+    checks.check("both lists are past the threshold", min(sizes) >= THRESHOLD, f"{sizes} bytes")
+    checks.expect("the two lists differ", expected["the whole list"] != expected["part of the list"],
                   True)
+    checks.expect("the failing call fails in quorvi-invoke too",
+                  list(expected["the failing call"]), ["error"])
 
     session = program_session(options.driver, options.binary)
     try:
         check_window(checks, session, expected, True, "with the extension")
+        order = session.execute_async(ORDER, bridge_source())
+        for case, want in ORDER_EXPECTED.items():
+            checks.expect(f"the bridge, {case}", order.get(case), want)
     finally:
         session.close()
 
