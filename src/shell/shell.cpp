@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <deque>
 #include <iostream>
 #include <stdexcept>
 
@@ -67,37 +67,101 @@ int sealed_memfd(const std::string& text) {
   return fd;
 }
 
-// A big answer on its way through the page extension: the script message is
-// answered with its ticket once the extension has handed the text to the
-// bridge, or with the text itself if it did not.
-struct SharedAnswer {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
-  std::string text;
-  guint64 ticket;
+}  // namespace
+
+// --- AnswerQueue -----------------------------------------------------------
+
+// Replies leave in the order the calls were answered, as they did when every
+// reply went out at once (the page may rely on it: a list asked again shows
+// the last answer). A big answer on its way through the page extension holds
+// back the replies after it until the extension has taken its text; it is
+// then answered with its ticket, or with the text itself if the extension
+// did not take it.
+class AnswerQueue : public std::enable_shared_from_this<AnswerQueue> {
+ public:
+  // Takes the reply's reference. With a view, the text goes by the page
+  // extension when it can.
+  void answer(WebKitScriptMessageReply* reply, JSCContext* js, std::string text,
+              WebKitWebView* view);
+
+ private:
+  enum class State { kSending, kTicket, kText };
+  struct Entry {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    std::string text;
+    guint64 ticket = 0;
+    State state = State::kText;
+  };
+  struct Sending {
+    std::weak_ptr<AnswerQueue> queue;
+    Entry* entry;
+  };
+
+  static void on_sent(GObject* view, GAsyncResult* result, gpointer data);
+  void send_shared(Entry& entry, WebKitWebView* view);
+  void flush();
+
+  std::deque<std::unique_ptr<Entry>> entries_;
+  guint64 next_ticket_ = 1;
 };
 
-void on_shared_answer_sent(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* answer = static_cast<SharedAnswer*>(data);
+void AnswerQueue::answer(WebKitScriptMessageReply* reply, JSCContext* js, std::string text,
+                         WebKitWebView* view) {
+  auto entry = std::make_unique<Entry>(
+      Entry{reply, JSC_CONTEXT(g_object_ref(js)), std::move(text), 0, State::kText});
+  if (view != nullptr) send_shared(*entry, view);
+  entries_.push_back(std::move(entry));
+  flush();
+}
+
+void AnswerQueue::send_shared(Entry& entry, WebKitWebView* view) {
+  const int fd = sealed_memfd(entry.text);
+  if (fd < 0) return;
+  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // owns fd now
+  entry.ticket = next_ticket_++;
+  entry.state = State::kSending;
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+      page_extension::kAnswerMessage, g_variant_new("(t)", entry.ticket), fds);
+  g_object_unref(fds);
+  webkit_web_view_send_message_to_page(view, message, nullptr, on_sent,
+                                       new Sending{weak_from_this(), &entry});
+}
+
+void AnswerQueue::on_sent(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
   GError* error = nullptr;
-  WebKitUserMessage* confirmed =
+  WebKitUserMessage* taken =
       webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (confirmed != nullptr) {
-    JSCValue* ticket = jsc_value_new_number(answer->js, static_cast<double>(answer->ticket));
-    webkit_script_message_reply_return_value(answer->reply, ticket);
-    g_object_unref(ticket);
-    g_object_unref(confirmed);
+  const std::shared_ptr<AnswerQueue> queue = sending->queue.lock();
+  Entry& entry = *sending->entry;
+  if (taken != nullptr) {
+    g_object_unref(taken);
+    entry.state = State::kTicket;
+    std::string().swap(entry.text);
   } else {
     g_message("a big answer went by the script reply: %s", error->message);
     g_error_free(error);
-    reply_with_text(answer->reply, answer->js, answer->text);
+    entry.state = State::kText;
   }
-  webkit_script_message_reply_unref(answer->reply);
-  g_object_unref(answer->js);
-  delete answer;
+  if (queue) queue->flush();
 }
 
-}  // namespace
+void AnswerQueue::flush() {
+  while (!entries_.empty() && entries_.front()->state != State::kSending) {
+    const std::unique_ptr<Entry> entry = std::move(entries_.front());
+    entries_.pop_front();
+    if (entry->state == State::kTicket) {
+      JSCValue* ticket = jsc_value_new_number(entry->js, static_cast<double>(entry->ticket));
+      webkit_script_message_reply_return_value(entry->reply, ticket);
+      g_object_unref(ticket);
+    } else {
+      reply_with_text(entry->reply, entry->js, entry->text);
+    }
+    webkit_script_message_reply_unref(entry->reply);
+    g_object_unref(entry->js);
+  }
+}
 
 void post_to_main(std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)),
@@ -141,27 +205,11 @@ void Call::send(std::string text) {
   // twice the size of the answer in each process and slower to copy across
   // and to parse. Escaped, the page decodes the very same values.
   escape_non_ascii_json(text);
-  if (text.size() >= kSharedAnswerMin && send_shared(text)) return;
-  reply_with_text(reply_, js_, text);
-  webkit_script_message_reply_unref(reply_);
-  reply_ = nullptr;
-}
-
-bool Call::send_shared(std::string& text) {
-  WebKitWebView* view = shell_.main_view();
-  if (!shell_.page_extension_ready() || view == nullptr) return false;
-  const int fd = sealed_memfd(text);
-  if (fd < 0) return false;
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // owns fd now
-  static guint64 next_ticket = 1;                            // main thread only
-  const guint64 ticket = next_ticket++;
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-      page_extension::kAnswerMessage, g_variant_new("(t)", ticket), fds);
-  g_object_unref(fds);
-  auto* answer = new SharedAnswer{reply_, JSC_CONTEXT(g_object_ref(js_)), std::move(text), ticket};
-  reply_ = nullptr;  // the answer owns it now
-  webkit_web_view_send_message_to_page(view, message, nullptr, on_shared_answer_sent, answer);
-  return true;
+  WebKitWebView* view = text.size() >= kSharedAnswerMin && shell_.page_extension_ready()
+                            ? shell_.main_view()
+                            : nullptr;
+  shell_.answers().answer(reply_, js_, std::move(text), view);
+  reply_ = nullptr;  // the queue holds it now
 }
 
 // The envelope {"ok": value} is written around the value's own text: copying
@@ -219,7 +267,10 @@ std::unique_ptr<Shell> ShellBuilder::build(ApplicationContext context, ShellOpti
 
 Shell::Shell(ApplicationContext context, ShellOptions options,
              std::vector<std::unique_ptr<Service>> services, CommandHandler handler)
-    : context_(std::move(context)), options_(options), handler_(handler) {
+    : context_(std::move(context)),
+      options_(std::move(options)),
+      handler_(handler),
+      answers_(std::make_shared<AnswerQueue>()) {
   // The shell's own core services come first, then the registered ones in
   // their order.
   services_.push_back(make_app_service());

@@ -18,6 +18,7 @@
 namespace quorvi::shell {
 
 class Shell;
+class AnswerQueue;
 
 // Runs `work` on the GTK main thread from any thread. Everything that touches
 // GTK, WebKit or a call's reply goes through here from worker threads.
@@ -63,9 +64,6 @@ class Call {
 
  private:
   void send(std::string envelope_text);
-  // Hands the text to the page extension; false, the text left alone, when
-  // it cannot be sent that way.
-  bool send_shared(std::string& text);
 
   std::string name_;
   WebKitScriptMessageReply* reply_;
@@ -129,6 +127,8 @@ class Shell {
   // Whether the current web process has our page extension (it said hello).
   bool page_extension_ready() const { return page_extension_ready_; }
   void set_page_extension_ready(bool ready) { page_extension_ready_ = ready; }
+  // Where every call's reply waits its turn. Main thread only.
+  AnswerQueue& answers() { return *answers_; }
 
   // Ends the loop; with `restart` the process then starts itself anew.
   void quit(bool restart);
@@ -162,6 +162,7 @@ class Shell {
   WebKitWebView* view_ = nullptr;
   bool restart_ = false;
   bool page_extension_ready_ = false;
+  std::shared_ptr<AnswerQueue> answers_;
   bool window_failed_ = false;
   std::string window_error_;
 };

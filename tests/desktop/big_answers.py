@@ -38,6 +38,14 @@ Promise.all(calls.map(([name, args]) => window.__QUORVI_BRIDGE__.invoke(name, ar
   (error) => ({ error: error instanceof Error ? error.message : String(error) })))).then(done);
 """
 
+# The order in which calls asked at once are answered.
+SETTLED = """
+const [calls, done] = arguments;
+const order = [];
+Promise.all(calls.map(([name, args], i) => window.__QUORVI_BRIDGE__.invoke(name, args).then(
+  () => order.push(i), () => order.push(i)))).then(() => done(order));
+"""
+
 # What the bare script message gets back: a ticket (a number) on the shared
 # road, the envelope text on the other.
 RAW_REPLY = """
@@ -170,6 +178,10 @@ def check_window(checks, session, expected, shared, label):
     # All at once, each call with its own ticket; then one at a time.
     together = session.execute_async(INVOKE_ALL, [list(c) for c in calls.values()])
     alone = [session.execute_async(INVOKE_ALL, [list(c)])[0] for c in calls.values()]
+    # As with one road: the list asked again must not be overtaken by the one before.
+    mixed = [BIG, SMALL, BIG_PART, FAILING, BIG]
+    checks.expect(f"{label}: calls asked at once are answered in their order",
+                  session.execute_async(SETTLED, [list(c) for c in mixed]), list(range(len(mixed))))
     for what, answer, one in zip(calls, together, alone):
         checks.expect(f"{label}: {what} through the window, asked together, is quorvi-invoke's",
                       answer, expected[what])
