@@ -1,6 +1,7 @@
 // The page's half of the road for big answers: the shell writes an answer's
 // text into a sealed memfd; here it becomes a JS string in the page's own
 // world without crossing WebKit's message serialisation.
+#include <JavaScriptCore/JavaScript.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -43,22 +44,59 @@ GBytes* map_sealed(int fd) {
       mapping);
 }
 
-constexpr const char* kPageContext = "quorvi-main-world";
-
 // The main frame's main world, where the bridge lives, kept on its page from
-// each new document on.
+// each new document on. The engine's own context of it is for the hint below.
+struct MainWorld {
+  JSCContext* js;
+  JSGlobalContextRef global;
+  guint later = 0;  // the hint once the page has taken the answer in
+};
+
+constexpr const char* kMainWorld = "quorvi-main-world";
+
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
-  g_object_set_data_full(G_OBJECT(page), kPageContext, webkit_frame_get_js_context(frame),
-                         g_object_unref);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  JSGlobalContextRef global = webkit_frame_get_javascript_global_context(frame);
+#pragma GCC diagnostic pop
+  auto* world = new MainWorld{webkit_frame_get_js_context(frame), JSGlobalContextRetain(global)};
+  g_object_set_data_full(G_OBJECT(page), kMainWorld, world, [](gpointer data) {
+    auto* w = static_cast<MainWorld*>(data);
+    if (w->later != 0) g_source_remove(w->later);
+    g_object_unref(w->js);
+    JSGlobalContextRelease(w->global);
+    delete w;
+  });
+}
+
+// A new answer mostly replaces the last one, and strings made here leave the
+// collector slow to see the garbage: without a hint, once the page has parsed
+// and shown the new answer, the web process holds 100-300 MiB of dead lists
+// before it collects them.
+constexpr guint kHintLaterMs = 1000;
+
+void hint_garbage(MainWorld& world) {
+  if (world.later != 0) return;
+  world.later = g_timeout_add(
+      kHintLaterMs,
+      [](gpointer data) {
+        auto* w = static_cast<MainWorld*>(data);
+        w->later = 0;
+        JSGarbageCollect(w->global);
+        return G_SOURCE_REMOVE;
+      },
+      &world);
 }
 
 // Hands the text to the bridge's receive(ticket, text). False when the page
 // has no bridge (yet) or it threw.
 bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
-  auto* js = static_cast<JSCContext*>(g_object_get_data(G_OBJECT(page), kPageContext));
-  if (js == nullptr) return false;
+  auto* world = static_cast<MainWorld*>(g_object_get_data(G_OBJECT(page), kMainWorld));
+  if (world == nullptr) return false;
+  JSCContext* js = world->js;
+  hint_garbage(*world);
   bool delivered = false;
   JSCValue* bridge = jsc_context_get_value(js, "__QUORVI_BRIDGE__");
   if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "receive")) {
