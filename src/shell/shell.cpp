@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -148,9 +149,11 @@ void AnswerQueue::on_sent(GObject* view, GAsyncResult* result, gpointer data) {
 }
 
 void AnswerQueue::flush() {
+  bool big = false;
   while (!entries_.empty() && entries_.front()->state != State::kSending) {
     const std::unique_ptr<Entry> entry = std::move(entries_.front());
     entries_.pop_front();
+    big = big || entry->state == State::kTicket || entry->text.size() >= kSharedAnswerMin;
     if (entry->state == State::kTicket) {
       JSCValue* ticket = jsc_value_new_number(entry->js, static_cast<double>(entry->ticket));
       webkit_script_message_reply_return_value(entry->reply, ticket);
@@ -161,6 +164,10 @@ void AnswerQueue::flush() {
     webkit_script_message_reply_unref(entry->reply);
     g_object_unref(entry->js);
   }
+  // The allocator keeps the memory of a freed answer of years of receipts
+  // for the next one (some 40 MiB after a whole list); it goes back to the
+  // system, and the next answer asks anew.
+  if (big) malloc_trim(0);
 }
 
 void post_to_main(std::function<void()> work) {
