@@ -121,7 +121,7 @@ fi
 
 # The installed layout: the program, its extension, its desktop entry and its icons.
 cmake --install "$top/build" --prefix "$work/prefix" >/dev/null
-for f in bin/quorvi bin/quorvi-web-extension/libquorvi-web-extension.so \
+for f in bin/quorvi lib/quorvi/libquorvi-web-extension.so \
     share/applications/com.nalvern.billing.desktop \
     share/icons/hicolor/16x16/apps/com.nalvern.billing.png \
     share/icons/hicolor/32x32/apps/com.nalvern.billing.png \

@@ -72,11 +72,13 @@ int run(int argc, char** argv) {
   std::error_code no_path;
   const std::string executable = std::filesystem::read_symlink("/proc/self/exe", no_path).string();
   ShellOptions options;
-  // Only the program's own folder: nothing from outside picks what the web
-  // process loads.
+  // Only the program's own library folder, found from the executable:
+  // nothing from outside picks what the web process loads.
   if (!executable.empty()) {
     options.page_extension_dir =
-        (std::filesystem::path(executable).parent_path() / QUORVI_PAGE_EXTENSION_DIR).string();
+        (std::filesystem::path(executable).parent_path() / QUORVI_PAGE_EXTENSION_DIR)
+            .lexically_normal()
+            .string();
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;

@@ -224,7 +224,8 @@ def main():
 
     # The program alone, as an update or a copy leaves it: no extension folder.
     with tempfile.TemporaryDirectory() as folder:
-        alone = pathlib.Path(folder) / "quorvi"
+        alone = pathlib.Path(folder) / "bin" / "quorvi"
+        alone.parent.mkdir()
         shutil.copy2(options.binary, alone)
         session = program_session(options.driver, str(alone))
         try:
