@@ -134,10 +134,15 @@ void AnswerQueue::on_sent(GObject* view, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   WebKitUserMessage* taken =
       webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (taken != nullptr) g_object_unref(taken);
+  // A shell that has gone took its entries with it.
   const std::shared_ptr<AnswerQueue> queue = sending->queue.lock();
+  if (!queue) {
+    if (error != nullptr) g_error_free(error);
+    return;
+  }
   Entry& entry = *sending->entry;
   if (taken != nullptr) {
-    g_object_unref(taken);
     entry.state = State::kTicket;
     std::string().swap(entry.text);
   } else {
@@ -145,7 +150,7 @@ void AnswerQueue::on_sent(GObject* view, GAsyncResult* result, gpointer data) {
     g_error_free(error);
     entry.state = State::kText;
   }
-  if (queue) queue->flush();
+  queue->flush();
 }
 
 void AnswerQueue::flush() {

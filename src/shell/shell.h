@@ -92,7 +92,8 @@ using CommandHandler = std::optional<Reply> (*)(const platform::App&, std::strin
 
 struct ShellOptions {
   bool automation = false;  // WebDriver may drive the window (tests only)
-  // The folder of the page extension, next to the executable; empty: none.
+  // The folder of the page extension (lib/quorvi beside the executable's
+  // bin/); empty: none.
   std::string page_extension_dir;
 };
 
