@@ -82,42 +82,36 @@ if ! DISPLAY="$display" python3 "$top/tests/desktop/settings_road.py" --driver "
   exit 1
 fi
 
-# The start screen on a data folder seeded before the start, through a driver
-# of its own whose program sees that folder.
-main_driver_pid=$driver_pid
-start_driver "$work" "$work/seeded" "$work/seeded-driver.log"
-seeded_port=$driver_port
-seeded_driver_pid=$driver_pid
-driver_pid=$main_driver_pid
-set +e
-DISPLAY="$display" python3 "$top/tests/desktop/dashboard_start.py" --driver "http://127.0.0.1:$seeded_port" \
-  --binary "$binary" --invoke "$top/build/bin/quorvi-invoke" --data-home "$work/seeded" \
-  --artifacts "$artifacts"
-code=$?
-set -e
-kill "$seeded_driver_pid" 2>/dev/null || true
-if [ "$code" -ne 0 ]; then
-  echo "--- driver log"; tail -n 40 "$work/seeded-driver.log"
-  exit 1
-fi
+# own_driver_suite NAME SCRIPT [ARGS...]: a suite on a driver of its own,
+# whose program keeps its records in $work/NAME (the suite seeds it); the
+# main driver stays as it is.
+own_driver_suite() {
+  local name=$1 script=$2 code
+  shift 2
+  local main_driver_pid=$driver_pid
+  start_driver "$work" "$work/$name" "$work/$name-driver.log"
+  seeded_driver_pid=$driver_pid
+  driver_pid=$main_driver_pid
+  set +e
+  DISPLAY="$display" python3 "$script" --driver "http://127.0.0.1:$driver_port" \
+    --binary "$binary" --data-home "$work/$name" "$@"
+  code=$?
+  set -e
+  kill "$seeded_driver_pid" 2>/dev/null || true
+  seeded_driver_pid=""
+  if [ "$code" -ne 0 ]; then
+    echo "--- driver log"; tail -n 40 "$work/$name-driver.log"
+    exit 1
+  fi
+}
+
+# The start screen on a data folder seeded before the start.
+own_driver_suite seeded "$top/tests/desktop/dashboard_start.py" \
+  --invoke "$top/build/bin/quorvi-invoke" --artifacts "$artifacts"
 
 # Big answers by the page extension and small ones by the script reply, each
-# as quorvi-invoke gives it, and the program without its extension; a driver
-# of its own on a folder the test seeds.
-start_driver "$work" "$work/big" "$work/big-driver.log"
-big_port=$driver_port
-seeded_driver_pid=$driver_pid
-driver_pid=$main_driver_pid
-set +e
-DISPLAY="$display" python3 "$top/tests/desktop/big_answers.py" --driver "http://127.0.0.1:$big_port" \
-  --binary "$binary" --invoke "$top/build/bin/quorvi-invoke" --data-home "$work/big"
-code=$?
-set -e
-kill "$seeded_driver_pid" 2>/dev/null || true
-if [ "$code" -ne 0 ]; then
-  echo "--- driver log"; tail -n 40 "$work/big-driver.log"
-  exit 1
-fi
+# as quorvi-invoke gives it, and the program without its extension.
+own_driver_suite big "$top/tests/desktop/big_answers.py" --invoke "$top/build/bin/quorvi-invoke"
 
 # The installed layout: the program, its extension, its desktop entry and its icons.
 cmake --install "$top/build" --prefix "$work/prefix" >/dev/null
