@@ -1,8 +1,12 @@
 #include "base/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/json.h"
 
@@ -187,54 +191,87 @@ void JsonWriter::null() {
   out_ += "null";
 }
 
-void escape_non_ascii_json(std::string& text) {
-  const auto ascii_run = [&](std::size_t from) {
-    // Eight bytes at a time: the answers are ASCII but for a few names.
-    const std::size_t size = text.size();
-    while (from + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + from, 8);
-      if (word & 0x8080808080808080ULL) break;
-      from += 8;
-    }
-    while (from < size && static_cast<unsigned char>(text[from]) < 0x80) ++from;
-    return from;
-  };
-  std::size_t i = ascii_run(0);
-  if (i == text.size()) return;
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  out.append(text, 0, i);
-  auto escape = [&](std::uint32_t unit) {
-    const char e[] = {'\\',
-                      'u',
-                      kHex[(unit >> 12) & 0xF],
-                      kHex[(unit >> 8) & 0xF],
-                      kHex[(unit >> 4) & 0xF],
-                      kHex[unit & 0xF]};
-    out.append(e, sizeof e);
-  };
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    std::uint32_t cp = c & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < n && i + k < text.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      escape(0xD800 + (cp >> 10));
-      escape(0xDC00 + (cp & 0x3FF));
-    } else {
-      escape(cp);
-    }
-    const std::size_t run_end = ascii_run(i);
-    out.append(text, i, run_end - i);
-    i = run_end;
+namespace {
+
+// Eight bytes at a time: the answers are ASCII but for a few names.
+std::size_t ascii_run(std::string_view text, std::size_t from) {
+  const std::size_t size = text.size();
+  while (from + 8 <= size) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + from, 8);
+    if (word & 0x8080808080808080ULL) break;
+    from += 8;
   }
-  text = std::move(out);
+  while (from < size && static_cast<unsigned char>(text[from]) < 0x80) ++from;
+  return from;
+}
+
+struct Character {
+  std::uint32_t code_point;
+  std::size_t length;  // its bytes in the text
+};
+
+Character character_at(std::string_view text, std::size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  const std::size_t n = std::min<std::size_t>(c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2, text.size() - i);
+  std::uint32_t cp = c & (c >= 0xF0 ? 0x07 : c >= 0xE0 ? 0x0F : 0x1F);
+  for (std::size_t k = 1; k < n; ++k) {
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  }
+  return {cp, n};
+}
+
+std::size_t escaped_length(std::uint32_t code_point) {
+  return code_point >= 0x10000 ? 12 : 6;  // a surrogate pair, or one \uXXXX
+}
+
+// Writes the escape of `code_point` at `out`, escaped_length() bytes.
+void write_escape(char* out, std::uint32_t code_point) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto unit = [&](std::uint32_t u) {
+    *out++ = '\\';
+    *out++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4) *out++ = kHex[(u >> shift) & 0xF];
+  };
+  if (code_point >= 0x10000) {
+    code_point -= 0x10000;
+    unit(0xD800 + (code_point >> 10));
+    unit(0xDC00 + (code_point & 0x3FF));
+  } else {
+    unit(code_point);
+  }
+}
+
+}  // namespace
+
+// Rewritten in place from the end: a second buffer the size of an answer of
+// years of receipts would be as much fresh memory again for every answer.
+void escape_non_ascii_json(std::string& text) {
+  std::size_t i = ascii_run(text, 0);
+  if (i == text.size()) return;
+  std::vector<std::size_t> starts;
+  std::size_t grown = 0;
+  while (i < text.size()) {
+    starts.push_back(i);
+    const Character c = character_at(text, i);
+    grown += escaped_length(c.code_point) - c.length;
+    i = ascii_run(text, i + c.length);
+  }
+  const std::size_t source_size = text.size();
+  text.resize(source_size + grown);
+  const std::string_view source(text.data(), source_size);
+  // What is still to move, [0, end), always lies before where it goes.
+  std::size_t end = source_size;
+  std::size_t out = text.size();
+  for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+    const Character c = character_at(source, *start);
+    const std::size_t run = *start + c.length;
+    out -= end - run;
+    std::memmove(text.data() + out, text.data() + run, end - run);
+    out -= escaped_length(c.code_point);
+    write_escape(text.data() + out, c.code_point);
+    end = *start;
+  }
 }
 
 }  // namespace quorvi

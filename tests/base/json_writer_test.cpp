@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "directory/directory.h"
@@ -140,6 +141,27 @@ TEST(JsonWriter, EscapingOutsideAsciiKeepsTheValues) {
   std::string ascii = "[\"plain\",1.5]";
   escape_non_ascii_json(ascii);
   EXPECT_EQ(ascii, "[\"plain\",1.5]");
+}
+
+// The text is rewritten in place from its end: characters at either edge,
+// side by side, and ASCII runs long and short between them must each land
+// where they belong.
+TEST(JsonWriter, EscapingInPlacePutsEveryPieceWhereItBelongs) {
+  const std::string run(37, 'r');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\xc3\xa9", "\\u00e9"},
+      {"a\xc3\xa9", "a\\u00e9"},
+      {"\xc3\xa9z", "\\u00e9z"},
+      {"\xc3\xa9\xe2\x82\xb9\xf0\x9f\x98\x80", "\\u00e9\\u20b9\\ud83d\\ude00"},
+      {"[\"" + run + "\xe2\x82\xb9" + run + "\xc3\xa9\"]",
+       "[\"" + run + "\\u20b9" + run + "\\u00e9\"]"},
+      {"x\xf0\x9f\x98\x80" + run, "x\\ud83d\\ude00" + run},
+  };
+  for (const auto& [text, expected] : cases) {
+    std::string escaped = text;
+    escape_non_ascii_json(escaped);
+    EXPECT_EQ(escaped, expected) << text;
+  }
 }
 
 // A ledger whose rows hold the awkward values, put in with SQL so that the
