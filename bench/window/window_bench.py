@@ -79,11 +79,12 @@ READ = "const s = window.__bench; return s ? {click: s.click, first: s.first, la
        " installed: s.installed," \
        " now: performance.now(), origin: performance.timeOrigin} : null;"
 
-# One command along the road: the shell's reply until the answer's text is in
-# the page (core, answer text, its way across: the script reply's string, or
-# for a big answer the memfd and the page extension), the page's parse of
-# that text, and the whole bridge call as the command layer makes it. The
-# bare script message tells the road: a big answer's reply is a ticket.
+# One command along the road: the shell's reply until the answer is in the
+# page (core, answer text, its way across: the script reply's string, or for
+# a big answer the memfd and the page extension, which parses it too), the
+# page's parse of a text reply, and the whole bridge call as the command
+# layer makes it. The bare script message tells the road: a big answer's
+# reply is a ticket.
 ROAD = """
 const [name, args, done] = arguments;
 (async () => {
@@ -93,13 +94,12 @@ const [name, args, done] = arguments;
   const t0 = performance.now();
   const text = await bridge.envelope(name, args);
   const t1 = performance.now();
-  JSON.parse(text);
+  if (typeof text === 'string') JSON.parse(text);
   const t2 = performance.now();
   await bridge.invoke(name, args);
   const t3 = performance.now();
   done({ reply: t1 - t0, parse: t2 - t1, invoke: t3 - t2,
-         road: typeof bare === 'number' ? 'memfd' : 'reply',
-         bytes: new TextEncoder().encode(text).length });
+         road: typeof bare === 'number' ? 'memfd' : 'reply' });
 })().catch((error) => done({ error: String(error) }));
 """
 
@@ -365,11 +365,11 @@ def main():
                     f"| {size} | `{name}` | {min(r['reply'] for r in roads):.0f} ms | "
                     f"{min(r['parse'] for r in roads):.0f} ms | "
                     f"{min(r['invoke'] for r in roads):.0f} ms | "
-                    f"{roads[0]['bytes'] / 1e6:.2f} MB | {'/'.join(sorted({r['road'] for r in roads}))} |")
+                    f"{'/'.join(sorted({r['road'] for r in roads}))} |")
     out()
-    out("| size | answer | shell's reply to the page (core, text, transfer) | "
-        "page's JSON.parse | whole bridge call | text as sent | road |")
-    out("|---|---|---:|---:|---:|---:|---|")
+    out("| size | answer | shell's reply to the page (core, text, transfer; by memfd, the parse) | "
+        "page's JSON.parse of a text reply | whole bridge call | road |")
+    out("|---|---|---:|---:|---:|---|")
     for line in road_lines:
         out(line)
     out()

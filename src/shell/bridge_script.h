@@ -10,10 +10,12 @@ namespace quorvi::shell {
 //     arguments; the shell calls __QUORVI_BRIDGE__.deliver(id, message).
 // Calls travel as JSON text to the script message handler "quorvi" and come
 // back as JSON text {"ok": value} or {"error": text}. A big answer's reply is
-// a ticket (a number) instead, its text handed to receive(ticket, text) by the
-// page extension; the two meet here in either order.
-//   __QUORVI_BRIDGE__.envelope(name, args) -> Promise of that JSON text, by
-//     whichever road it came (invoke parses it; the window benchmark times it).
+// a ticket (a number) instead; the page extension parses its text and hands
+// the envelope to receive(ticket, envelope); the two meet here in either
+// order.
+//   __QUORVI_BRIDGE__.envelope(name, args) -> Promise of the envelope, as JSON
+//     text or, by the extension's road, already parsed (invoke reads either;
+//     the window benchmark times it).
 inline constexpr const char* kBridgeHandlerName = "quorvi";
 
 inline constexpr const char* kBridgeScript = R"js((() => {
@@ -26,9 +28,9 @@ inline constexpr const char* kBridgeScript = R"js((() => {
   const claim = (reply) => {
     if (typeof reply !== 'number') return reply;
     if (arrived.has(reply)) {
-      const text = arrived.get(reply);
+      const answer = arrived.get(reply);
       arrived.delete(reply);
-      return text;
+      return answer;
     }
     return new Promise((resolve) => waiting.set(reply, resolve));
   };
@@ -45,20 +47,20 @@ inline constexpr const char* kBridgeScript = R"js((() => {
   };
   const bridge = {
     invoke(name, args) {
-      return envelope(name, args).then((text) => {
-        const answer = JSON.parse(text);
+      return envelope(name, args).then((reply) => {
+        const answer = typeof reply === 'string' ? JSON.parse(reply) : reply;
         if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw new Error(answer.error);
         return answer.ok;
       });
     },
     envelope,
-    receive(ticket, text) {
+    receive(ticket, answer) {
       const resolve = waiting.get(ticket);
       if (resolve) {
         waiting.delete(ticket);
-        resolve(text);
+        resolve(answer);
       } else {
-        arrived.set(ticket, text);
+        arrived.set(ticket, answer);
       }
     },
     channel(callback) {

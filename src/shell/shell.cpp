@@ -47,13 +47,17 @@ void reply_with_text(WebKitScriptMessageReply* reply, JSCContext* js, const std:
   g_object_unref(value);
 }
 
-// A sealed memfd holding `text`, or -1.
+// A sealed memfd holding `text` and a NUL after it (the page extension's
+// parser reads a C string), or -1.
 int sealed_memfd(const std::string& text) {
   const int fd = memfd_create("quorvi-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
+  // c_str() has the NUL right after the text.
+  const char* bytes = text.c_str();
+  const std::size_t size = text.size() + 1;
   std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+  while (written < size) {
+    const ssize_t n = write(fd, bytes + written, size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       close(fd);

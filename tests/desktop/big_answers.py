@@ -55,8 +55,9 @@ window.webkit.messageHandlers.quorvi.postMessage(JSON.stringify({ cmd: name, arg
 """
 
 # The shell's bridge script run again in the real engine on a stand-in
-# handler whose replies the test gives, to put a ticket and its text in
-# either order and crossed. Each case gives the call's outcome or "hung".
+# handler whose replies the test gives, to put a ticket and its envelope (as
+# the page extension hands it over, parsed) in either order and crossed.
+# Each case gives the call's outcome or "hung".
 ORDER = """
 const [source, done] = arguments;
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -74,12 +75,12 @@ const cases = {
   'ticket first': async ({ bridge, replies }) => {
     const call = outcome(bridge.invoke('a', {}));
     await tick(); replies[0](7); await tick();
-    bridge.receive(7, '{"ok":[1,"ticket first"]}');
+    bridge.receive(7, { ok: [1, 'ticket first'] });
     return call;
   },
-  'text first': async ({ bridge, replies }) => {
+  'envelope first': async ({ bridge, replies }) => {
     const call = outcome(bridge.invoke('a', {}));
-    bridge.receive(7, '{"ok":"text first"}');
+    bridge.receive(7, { ok: 'envelope first' });
     await tick(); replies[0](7);
     return call;
   },
@@ -87,14 +88,14 @@ const cases = {
     const one = outcome(bridge.invoke('a', {}));
     const two = outcome(bridge.invoke('b', {}));
     await tick();
-    bridge.receive(2, '{"ok":"two"}');
+    bridge.receive(2, { ok: 'two' });
     replies[1](2); replies[0](1); await tick();
-    bridge.receive(1, '{"ok":"one"}');
+    bridge.receive(1, { ok: 'one' });
     return Promise.all([one, two]);
   },
   'an error by ticket': async ({ bridge, replies }) => {
     const call = outcome(bridge.invoke('a', {}));
-    bridge.receive(3, '{"error":"Receipt not found"}');
+    bridge.receive(3, { error: 'Receipt not found' });
     await tick(); replies[0](3);
     return call;
   },
@@ -113,7 +114,7 @@ const cases = {
 
 ORDER_EXPECTED = {
     "ticket first": {"ok": [1, "ticket first"]},
-    "text first": {"ok": "text first"},
+    "envelope first": {"ok": "envelope first"},
     "crossed": [{"ok": "one"}, {"ok": "two"}],
     "an error by ticket": {"error": "Receipt not found"},
     "a text reply": {"ok": 5},

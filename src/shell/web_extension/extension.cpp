@@ -1,6 +1,8 @@
 // The page's half of the road for big answers: the shell writes an answer's
-// text into a sealed memfd; here it becomes a JS string in the page's own
-// world without crossing WebKit's message serialisation.
+// text into a sealed memfd; here the engine parses it straight into a value
+// of the page's own world, without crossing WebKit's message serialisation
+// and without a JS string of the whole text (the engine's API would copy it
+// twice before the page's JSON.parse read it).
 #include <JavaScriptCore/JavaScript.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -33,6 +35,11 @@ GBytes* map_sealed(int fd) {
   const auto size = static_cast<std::size_t>(info.st_size);
   void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (address == MAP_FAILED) return nullptr;
+  // The parser reads a C string: the shell ends the text with a NUL.
+  if (static_cast<const char*>(address)[size - 1] != '\0') {
+    munmap(address, size);
+    return nullptr;
+  }
   auto* mapping = new Mapping{address, size};
   return g_bytes_new_with_free_func(
       address, size,
@@ -71,10 +78,10 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   });
 }
 
-// A new answer mostly replaces the last one, and strings made here leave the
-// collector slow to see the garbage: without a hint, once the page has parsed
-// and shown the new answer, the web process holds 100-300 MiB of dead lists
-// before it collects them.
+// A new answer mostly replaces the last one, and values made here leave the
+// collector slow to see the garbage: without a hint, once the page has shown
+// the new answer, the web process holds 100-300 MiB of dead lists before it
+// collects them.
 constexpr guint kHintLaterMs = 1000;
 
 void hint_garbage(MainWorld& world) {
@@ -90,8 +97,8 @@ void hint_garbage(MainWorld& world) {
       &world);
 }
 
-// Hands the text to the bridge's receive(ticket, text). False when the page
-// has no bridge (yet) or it threw.
+// Hands the parsed envelope to the bridge's receive(ticket, envelope). False
+// when the page has no bridge (yet), the text does not parse or receive threw.
 bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
   auto* world = static_cast<MainWorld*>(g_object_get_data(G_OBJECT(page), kMainWorld));
   if (world == nullptr) return false;
@@ -100,17 +107,21 @@ bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
   bool delivered = false;
   JSCValue* bridge = jsc_context_get_value(js, "__QUORVI_BRIDGE__");
   if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "receive")) {
-    // The text is ASCII (the shell escapes the rest), so the engine keeps
-    // it as an 8-bit string.
-    JSCValue* value = jsc_value_new_string_from_bytes(js, text);
     jsc_context_clear_exception(js);
-    JSCValue* result = jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE,
-                                                      static_cast<double>(ticket), JSC_TYPE_VALUE,
-                                                      value, G_TYPE_NONE);
-    delivered = jsc_context_get_exception(js) == nullptr;
+    // The text is ASCII (the shell escapes the rest), so the engine reads it
+    // as 8-bit text.
+    JSCValue* envelope =
+        jsc_value_new_from_json(js, static_cast<const char*>(g_bytes_get_data(text, nullptr)));
+    if (envelope != nullptr && jsc_context_get_exception(js) == nullptr &&
+        jsc_value_is_object(envelope)) {
+      JSCValue* result = jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE,
+                                                        static_cast<double>(ticket), JSC_TYPE_VALUE,
+                                                        envelope, G_TYPE_NONE);
+      delivered = jsc_context_get_exception(js) == nullptr;
+      if (result != nullptr) g_object_unref(result);
+    }
     jsc_context_clear_exception(js);
-    if (result != nullptr) g_object_unref(result);
-    g_object_unref(value);
+    if (envelope != nullptr) g_object_unref(envelope);
   }
   g_object_unref(bridge);
   return delivered;

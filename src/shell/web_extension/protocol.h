@@ -8,11 +8,12 @@ namespace quorvi::shell::page_extension {
 
 // Extension -> shell, once per page: the extension's token as a string.
 inline constexpr const char* kHelloMessage = "quorvi.hello";
-// Shell -> extension: a big answer's text in a sealed memfd (the one fd of
-// the message), its ticket as "(t)". The extension replies once the text has
-// reached the bridge; no reply (an error) means it did not.
+// Shell -> extension: a big answer's text, ended by a NUL, in a sealed memfd
+// (the one fd of the message), its ticket as "(t)". The extension parses it
+// and replies once the envelope has reached the bridge's receive(); no reply
+// (an error) means it did not.
 inline constexpr const char* kAnswerMessage = "quorvi.answer";
 
-inline constexpr const char* kToken = "quorvi answers 1";
+inline constexpr const char* kToken = "quorvi answers 2";
 
 }  // namespace quorvi::shell::page_extension
