@@ -20,36 +20,39 @@ namespace protocol = quorvi::shell::page_extension;
 // mapping a moving target (or a SIGBUS), so only a fully sealed one is read.
 constexpr int kRequiredSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 
-struct Mapping {
-  void* address;
-  std::size_t size;
-};
+// The text of a sealed memfd, mapped for as long as this lives.
+class SealedText {
+ public:
+  explicit SealedText(int fd) {
+    const int seals = fcntl(fd, F_GET_SEALS);
+    struct stat info {};
+    if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals || fstat(fd, &info) != 0 ||
+        info.st_size <= 0) {
+      return;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (address == MAP_FAILED) return;
+    address_ = address;
+    size_ = size;
+  }
+  ~SealedText() {
+    if (address_ != nullptr) munmap(address_, size_);
+  }
+  SealedText(const SealedText&) = delete;
+  SealedText& operator=(const SealedText&) = delete;
 
-GBytes* map_sealed(int fd) {
-  const int seals = fcntl(fd, F_GET_SEALS);
-  struct stat info {};
-  if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals || fstat(fd, &info) != 0 ||
-      info.st_size <= 0) {
-    return nullptr;
+  // The text as a C string, which the parser reads (the shell ends it with
+  // a NUL), or null.
+  const char* c_str() const {
+    const auto* text = static_cast<const char*>(address_);
+    return text != nullptr && text[size_ - 1] == '\0' ? text : nullptr;
   }
-  const auto size = static_cast<std::size_t>(info.st_size);
-  void* address = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (address == MAP_FAILED) return nullptr;
-  // The parser reads a C string: the shell ends the text with a NUL.
-  if (static_cast<const char*>(address)[size - 1] != '\0') {
-    munmap(address, size);
-    return nullptr;
-  }
-  auto* mapping = new Mapping{address, size};
-  return g_bytes_new_with_free_func(
-      address, size,
-      [](gpointer data) {
-        auto* m = static_cast<Mapping*>(data);
-        munmap(m->address, m->size);
-        delete m;
-      },
-      mapping);
-}
+
+ private:
+  void* address_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // The main frame's main world, where the bridge lives, kept on its page from
 // each new document on. The engine's own context of it is for the hint below.
@@ -99,7 +102,7 @@ void hint_garbage(MainWorld& world) {
 
 // Hands the parsed envelope to the bridge's receive(ticket, envelope). False
 // when the page has no bridge (yet), the text does not parse or receive threw.
-bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
+bool deliver(WebKitWebPage* page, guint64 ticket, const char* text) {
   auto* world = static_cast<MainWorld*>(g_object_get_data(G_OBJECT(page), kMainWorld));
   if (world == nullptr) return false;
   JSCContext* js = world->js;
@@ -110,8 +113,7 @@ bool deliver(WebKitWebPage* page, guint64 ticket, GBytes* text) {
     jsc_context_clear_exception(js);
     // The text is ASCII (the shell escapes the rest), so the engine reads it
     // as 8-bit text.
-    JSCValue* envelope =
-        jsc_value_new_from_json(js, static_cast<const char*>(g_bytes_get_data(text, nullptr)));
+    JSCValue* envelope = jsc_value_new_from_json(js, text);
     if (envelope != nullptr && jsc_context_get_exception(js) == nullptr &&
         jsc_value_is_object(envelope)) {
       JSCValue* result = jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE,
@@ -141,12 +143,9 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   g_variant_get(parameters, "(t)", &ticket);
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
   if (fd < 0) return FALSE;
-  GBytes* text = map_sealed(fd);
+  const SealedText text(fd);
   close(fd);
-  if (text == nullptr) return FALSE;
-  const bool delivered = deliver(page, ticket, text);
-  g_bytes_unref(text);
-  if (!delivered) return FALSE;
+  if (text.c_str() == nullptr || !deliver(page, ticket, text.c_str())) return FALSE;
   webkit_user_message_send_reply(message,
                                  webkit_user_message_new(protocol::kAnswerMessage, nullptr));
   return TRUE;
