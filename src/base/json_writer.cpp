@@ -8,6 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "base/json.h"
 
 namespace quorvi {
@@ -116,7 +120,30 @@ bool append_escaped(std::string& out, std::string_view s) {
   return true;
 }
 
+// A row rarely needs more; the room is made before it is needed, so the
+// string's own growth (by copies into memory without the advice) stays rare.
+constexpr std::size_t kRowRoom = 64 * 1024;
+
 }  // namespace
+
+void reserve_text(std::string& text, std::size_t size) {
+  if (size <= text.capacity()) return;
+  // The text moves only after the advice: a copy into the new room first
+  // would fault it in page by page before the kernel heard of huge pages.
+  std::string room;
+  room.reserve(size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+  const auto begin = reinterpret_cast<std::uintptr_t>(room.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + room.capacity()) & ~(kHuge - 1);
+  // Only whole huge pages inside the string's own room: the advice never
+  // reaches memory the allocator gave to anything else.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+  room.append(text);
+  text.swap(room);
+}
 
 void JsonWriter::begin_array() {
   separate();
@@ -138,6 +165,9 @@ void JsonWriter::begin_object() {
 void JsonWriter::end_object() {
   out_ += '}';
   comma_ = true;
+  if (out_.capacity() >= kRowRoom && out_.capacity() - out_.size() < kRowRoom) {
+    reserve_text(out_, 2 * out_.capacity());
+  }
 }
 
 void JsonWriter::key(std::string_view name) {
@@ -258,6 +288,7 @@ void escape_non_ascii_json(std::string& text) {
     i = ascii_run(text, i + c.length);
   }
   const std::size_t source_size = text.size();
+  reserve_text(text, source_size + grown);
   text.resize(source_size + grown);
   const std::string_view source(text.data(), source_size);
   // What is still to move, [0, end), always lies before where it goes.

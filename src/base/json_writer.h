@@ -40,6 +40,13 @@ class JsonWriter {
   bool comma_ = false;
 };
 
+// Makes room for at least `size` bytes of text. Rooms of megabytes are asked
+// of the kernel in huge pages: fresh memory is paid for page by page on its
+// first touch, and where that is slow (a virtual machine whose every fault
+// leaves the guest) a list of years of receipts spent more time faulting in
+// its own text than reading the rows. The advice changes nothing else.
+void reserve_text(std::string& text, std::size_t size);
+
 // Rewrites every character outside ASCII in JSON text (well-formed UTF-8, as
 // the writer and Json::dump give it) as its \u escape, surrogate pairs above
 // U+FFFF: the same values, in text that is ASCII only.

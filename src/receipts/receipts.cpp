@@ -299,7 +299,7 @@ std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query) 
   // and faults in more memory than the answer itself (a tenth of its time).
   static std::atomic<std::size_t> last_size{0};
   std::string text;
-  text.reserve(last_size.load() + last_size.load() / 16);
+  reserve_text(text, last_size.load() + last_size.load() / 16);
   JsonWriter out(text);
   out.begin_array();
   while (select.step()) write_receipt_row(out, select);

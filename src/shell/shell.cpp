@@ -236,6 +236,7 @@ void Call::ok(const Json& value) {
 }
 
 void Call::ok_text(std::string value_text) {
+  reserve_text(value_text, value_text.size() + 7);
   value_text.insert(0, "{\"ok\":");
   value_text += '}';
   send(std::move(value_text));

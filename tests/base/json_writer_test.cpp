@@ -127,6 +127,54 @@ TEST(JsonWriter, NestsAndSeparatesAsTheDocumentDumpDoes) {
   EXPECT_EQ(out, dump(expected));
 }
 
+// Past its first rooms the writer makes room itself, in rooms of megabytes
+// asked for in huge pages: every row written before a move must be there
+// after it, in order.
+TEST(JsonWriter, ALongListKeepsEveryRowWhileItsRoomGrows) {
+  const std::vector<std::string> texts = tricky_texts();
+  Json expected = Json::array();
+  std::string out;
+  JsonWriter w(out);
+  w.begin_array();
+  std::size_t moves = 0;
+  const char* room = out.data();
+  for (int i = 0; i < 90000; ++i) {
+    const std::string& text = texts[static_cast<std::size_t>(i) % texts.size()];
+    w.begin_object();
+    w.key("i");
+    w.integer(i);
+    w.key("text");
+    w.string(text);
+    w.key("amount");
+    w.number(i * 0.1);
+    w.end_object();
+    expected.push_back({{"i", i}, {"text", text}, {"amount", i * 0.1}});
+    if (out.data() != room) {
+      ++moves;
+      room = out.data();
+    }
+  }
+  w.end_array();
+  EXPECT_GT(out.size(), std::size_t{4} << 20);
+  EXPECT_GT(moves, 3u);
+  EXPECT_EQ(out, dump(expected));
+}
+
+TEST(JsonWriter, MakingRoomKeepsTheTextAndNeverShrinks) {
+  std::string text = "[1,2,3]";
+  reserve_text(text, std::size_t{6} << 20);
+  EXPECT_EQ(text, "[1,2,3]");
+  EXPECT_GE(text.capacity(), std::size_t{6} << 20);
+  const std::size_t capacity = text.capacity();
+  const char* data = text.data();
+  reserve_text(text, 16);
+  EXPECT_EQ(text.capacity(), capacity);
+  EXPECT_EQ(text.data(), data);
+  text.append(std::size_t{5} << 20, 'x');
+  EXPECT_EQ(text.data(), data);  // the room was really there
+  EXPECT_EQ(text.substr(0, 8), "[1,2,3]x");
+}
+
 TEST(JsonWriter, EscapingOutsideAsciiKeepsTheValues) {
   Json values = Json::array();
   for (const std::string& text : tricky_texts()) values.push_back(Json::object({{text, text}}));
