@@ -1,12 +1,15 @@
 // The directory commands through the real dispatch: reading the save inputs,
 // the checks of saving and their order, detaching on delete, the lists with
 // their figures and search, and the autofill.
+#include "directory/directory.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <regex>
 #include <set>
 
+#include "directory/records.h"
 #include "support/command_fixture.h"
 
 namespace quorvi::testing {
@@ -497,6 +500,65 @@ TEST_F(DirectoryTest, AutofillFindsThePersonAndTheNewestActiveReceiptIndependent
   receipt("Émile", 500, "2026-12-01");
   EXPECT_EQ(ok("client_autofill", {{"name", "émile"}}),
             (Json{{"client", nullptr}, {"last_receipt", nullptr}}));
+}
+
+// The whole list takes each person's figures in one pass over the receipts;
+// it must answer what CLIENT_SELECT's three searches per person answer, sums
+// to the last bit, on a ledger of awkward rows put in with SQL.
+TEST_F(DirectoryTest, TheWholeListAnswersWhatThePerPersonFiguresAnswer) {
+  {
+    db::Connection conn = open();
+    db::Transaction tx(conn);
+    conn.exec(
+        "INSERT INTO organizations (id, name, contact, notes, created_at) VALUES "
+        "('o1', 'Acme', '', '', '2026-01-01T10:00:00+05:30');"
+        "INSERT INTO places (id, name, org_id, notes, created_at) VALUES "
+        "('p1', 'Pune', 'o1', '', '2026-01-01T10:00:00+05:30');");
+    const std::vector<double> amounts = {0.1,  0.2,    0.3,         2500.5, 1e21,
+                                         1e-7, 1500.0, 99999999.99, 33.33,  0.07};
+    for (int i = 0; i < 60; ++i) {
+      // People 0-9 have no receipts at all; 10-19 only void ones.
+      conn.prepare(
+              "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)"
+              " VALUES (?1, ?2, '', '', '', ?3, ?4, '2026-02-01T10:00:00+05:30')")
+          .bind(1, "c" + std::to_string(i))
+          .bind(2, (i % 2 ? "asha " : "Asha ") + std::to_string(i % 7))
+          .bind(3, i % 3 == 0   ? std::optional<std::string>("o1")
+                   : i % 3 == 1 ? std::optional<std::string>("gone")
+                                : std::nullopt)
+          .bind(4, i % 4 == 0 ? std::optional<std::string>("p1") : std::nullopt)
+          .run();
+    }
+    for (int i = 0; i < 3000; ++i) {
+      const int person = 10 + i % 50;
+      const bool void_one = person < 20 || i % 11 == 0;
+      conn.prepare(
+              "INSERT INTO receipts (id, receipt_number, client_name, service_description,"
+              " amount, amount_in_words, payment_mode, date, status, created_at, client_id)"
+              " VALUES (?1, ?2, 'x', 'y', ?3, 'z', 'UPI', ?4, ?5, '2026-03-01T10:00:00+05:30', ?6)")
+          .bind(1, "r" + std::to_string(i))
+          .bind(2, "RCP-" + std::to_string(1000 + i))
+          .bind(3, amounts[static_cast<std::size_t>(i * 7) % amounts.size()] * (1 + i % 13))
+          .bind(4, "2026-0" + std::to_string(1 + i % 9) + "-1" + std::to_string(i % 10))
+          .bind(5, void_one ? "void" : "active")
+          .bind(6, i % 17 == 0 ? std::optional<std::string>() : "c" + std::to_string(person))
+          .run();
+    }
+    tx.commit();
+  }
+  db::Connection conn = open();
+  db::Statement per_person =
+      conn.prepare(std::string(CLIENT_SELECT) + " ORDER BY c.name COLLATE NOCASE");
+  Json expected = Json::array();
+  while (per_person.step()) expected.push_back(serialize_client(read_client_row(per_person)));
+  ASSERT_EQ(expected.size(), 60u);
+  const Json answered = clients();
+  EXPECT_EQ(answered.dump(), expected.dump());
+  EXPECT_EQ(write_client_list(conn, ""),
+            expected.dump(-1, ' ', false, Json::error_handler_t::replace));
+  int with_receipts = 0;
+  for (const Json& c : answered) with_receipts += c["receipt_count"].get<int>() > 0 ? 1 : 0;
+  EXPECT_EQ(with_receipts, 40);  // people 20-59
 }
 
 }  // namespace
