@@ -132,21 +132,53 @@ STDIO_CASES = [
 ]
 
 
+class LineReader:
+    """Reads answer lines into one buffer kept from answer to answer. Python's
+    own readline() gathers a line of 21 MB from pieces, and on a machine where
+    fresh memory is slow that alone took 50-200 ms of the time to the line."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.buffer = bytearray(1 << 20)
+        self.start = self.end = 0  # bytes read but not yet handed out
+
+    def readline(self):
+        """The next line as a view into the buffer, good until the next read."""
+        scanned = self.start
+        while True:
+            newline = self.buffer.find(b"\n", scanned, self.end)
+            if newline >= 0:
+                line = memoryview(self.buffer)[self.start:newline + 1]
+                self.start = newline + 1
+                return line
+            scanned = self.end
+            if self.start > 0:  # what is left moves to the front
+                left = self.end - self.start
+                self.buffer[:left] = self.buffer[self.start:self.end]
+                self.start, self.end, scanned = 0, left, left
+            if self.end == len(self.buffer):
+                self.buffer.extend(bytes(len(self.buffer)))
+            got = os.readv(self.fd, [memoryview(self.buffer)[self.end:]])
+            if got == 0:
+                return memoryview(self.buffer)[self.start:self.end]
+            self.end += got
+
+
 def stdio_times(invoke, env, repeats):
     """Best time to the answer line of each case, in ms, and the answer's size."""
     process = subprocess.Popen([invoke, "--stdio"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                               env=env)
+                               env=env, bufsize=0)
+    reader = LineReader(process.stdout.fileno())
     results = {}
     try:
         def call(name, args):
             line = (json.dumps({"cmd": name, "args": args}) + "\n").encode()
             start = time.perf_counter()
             process.stdin.write(line)
-            process.stdin.flush()
-            line = process.stdout.readline()
+            line = reader.readline()
             elapsed = (time.perf_counter() - start) * 1000
-            if not line.startswith(b'{"ok":'):
-                raise RuntimeError(f"{name} failed: {line[:200]!r}")
+            if bytes(line[:6]) != b'{"ok":':
+                raise RuntimeError(f"{name} failed: {bytes(line[:200])!r}")
             return elapsed, len(line) - 8  # less {"ok": } and the line feed
         call("get_stats", {})  # the first call pays for loading the program's pages
         for name, args in STDIO_CASES:

@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import time
 
 
 def children(pid):
@@ -23,11 +24,13 @@ def children(pid):
 
 
 def process_start(pid):
-    """When the process started, in seconds since the epoch."""
+    """When the process started, in seconds since the epoch. The boot time is
+    taken from the clock and /proc/uptime: the kernel's own "btime" is cut to
+    whole seconds, which put every start up to a second too early."""
     stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
     ticks = int(stat[stat.rindex(")") + 2:].split()[19])
-    boot = next(int(line.split()[1]) for line in pathlib.Path("/proc/stat").read_text().splitlines()
-                if line.startswith("btime"))
+    uptime = float(pathlib.Path("/proc/uptime").read_text().split()[0])
+    boot = time.time() - uptime
     return boot + ticks / os.sysconf("SC_CLK_TCK")
 
 
