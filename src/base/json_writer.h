@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +48,22 @@ class JsonWriter {
 // leaves the guest) a list of years of receipts spent more time faulting in
 // its own text than reading the rows. The advice changes nothing else.
 void reserve_text(std::string& text, std::size_t size);
+
+// The size of a list's last answer, so that the next one is written into room
+// of about that size at once: grown by doubling, an answer of megabytes is
+// copied into fresh memory again and again (a tenth of the time of the
+// whole receipts list).
+class AnswerRoom {
+ public:
+  void make(std::string& text) const {
+    const std::size_t last = last_.load();
+    reserve_text(text, last + last / 16);
+  }
+  void remember(const std::string& text) { last_.store(text.size()); }
+
+ private:
+  std::atomic<std::size_t> last_{0};
+};
 
 // Rewrites every character outside ASCII in JSON text (well-formed UTF-8, as
 // the writer and Json::dump give it) as its \u escape, surrogate pairs above

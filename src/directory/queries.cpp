@@ -55,12 +55,14 @@ std::vector<Record> read_all(db::Statement& select, Reader reader) {
 }
 
 template <typename RowWriter>
-std::string write_all(db::Statement& select, RowWriter writer) {
+std::string write_all(db::Statement& select, RowWriter writer, AnswerRoom& room) {
   std::string text;
+  room.make(text);
   JsonWriter out(text);
   out.begin_array();
   while (select.step()) writer(out, select);
   out.end_array();
+  room.remember(text);
   return text;
 }
 
@@ -91,17 +93,20 @@ std::vector<Client> query_clients(db::Connection& conn, std::string_view search)
 
 std::string write_organization_list(db::Connection& conn) {
   db::Statement select = conn.prepare(kOrganizationsQuery);
-  return write_all(select, write_organization_row);
+  static AnswerRoom room;
+  return write_all(select, write_organization_row, room);
 }
 
 std::string write_place_list(db::Connection& conn) {
   db::Statement select = conn.prepare(kPlacesQuery);
-  return write_all(select, write_place_row);
+  static AnswerRoom room;
+  return write_all(select, write_place_row, room);
 }
 
 std::string write_client_list(db::Connection& conn, std::string_view search) {
   db::Statement select = select_clients(conn, search);
-  return write_all(select, write_client_row);
+  static AnswerRoom room;
+  return write_all(select, write_client_row, room);
 }
 
 std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name) {

@@ -1,6 +1,5 @@
 #include "receipts/receipts.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -295,16 +294,14 @@ std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& que
 
 std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query) {
   db::Statement select = select_receipts(conn, query);
-  // Room for about the last answer's size: growing 21 MB by doubling copies
-  // and faults in more memory than the answer itself (a tenth of its time).
-  static std::atomic<std::size_t> last_size{0};
+  static AnswerRoom room;
   std::string text;
-  reserve_text(text, last_size.load() + last_size.load() / 16);
+  room.make(text);
   JsonWriter out(text);
   out.begin_array();
   while (select.step()) write_receipt_row(out, select);
   out.end_array();
-  last_size.store(text.size());
+  room.remember(text);
   return text;
 }
 
