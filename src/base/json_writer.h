@@ -65,6 +65,20 @@ class AnswerRoom {
   std::atomic<std::size_t> last_{0};
 };
 
+// A JSON array of the rows a statement steps through, each written by
+// `writer`, in room of about the size of the last answer kept in `room`.
+template <typename Select, typename RowWriter>
+std::string write_rows(Select& select, RowWriter writer, AnswerRoom& room) {
+  std::string text;
+  room.make(text);
+  JsonWriter out(text);
+  out.begin_array();
+  while (select.step()) writer(out, select);
+  out.end_array();
+  room.remember(text);
+  return text;
+}
+
 // Rewrites every character outside ASCII in JSON text (well-formed UTF-8, as
 // the writer and Json::dump give it) as its \u escape, surrogate pairs above
 // U+FFFF: the same values, in text that is ASCII only.

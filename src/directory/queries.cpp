@@ -54,18 +54,6 @@ std::vector<Record> read_all(db::Statement& select, Reader reader) {
   return out;
 }
 
-template <typename RowWriter>
-std::string write_all(db::Statement& select, RowWriter writer, AnswerRoom& room) {
-  std::string text;
-  room.make(text);
-  JsonWriter out(text);
-  out.begin_array();
-  while (select.step()) writer(out, select);
-  out.end_array();
-  room.remember(text);
-  return text;
-}
-
 db::Statement select_clients(db::Connection& conn, std::string_view search) {
   const std::string_view trimmed = trim_view(search);
   if (trimmed.empty()) return conn.prepare(std::string(kEveryClientSelect) + kClientsOrder);
@@ -94,19 +82,19 @@ std::vector<Client> query_clients(db::Connection& conn, std::string_view search)
 std::string write_organization_list(db::Connection& conn) {
   db::Statement select = conn.prepare(kOrganizationsQuery);
   static AnswerRoom room;
-  return write_all(select, write_organization_row, room);
+  return write_rows(select, write_organization_row, room);
 }
 
 std::string write_place_list(db::Connection& conn) {
   db::Statement select = conn.prepare(kPlacesQuery);
   static AnswerRoom room;
-  return write_all(select, write_place_row, room);
+  return write_rows(select, write_place_row, room);
 }
 
 std::string write_client_list(db::Connection& conn, std::string_view search) {
   db::Statement select = select_clients(conn, search);
   static AnswerRoom room;
-  return write_all(select, write_client_row, room);
+  return write_rows(select, write_client_row, room);
 }
 
 std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name) {

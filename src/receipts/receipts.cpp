@@ -295,14 +295,7 @@ std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& que
 std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query) {
   db::Statement select = select_receipts(conn, query);
   static AnswerRoom room;
-  std::string text;
-  room.make(text);
-  JsonWriter out(text);
-  out.begin_array();
-  while (select.step()) write_receipt_row(out, select);
-  out.end_array();
-  room.remember(text);
-  return text;
+  return write_rows(select, write_receipt_row, room);
 }
 
 Receipt get_receipt(db::Connection& conn, std::string_view id) {
