@@ -1,4 +1,4 @@
 export * from './controls';
 export * from './icons';
 export { cx } from './cx';
-export { linesPerStep, useSteps } from './useSteps';
+export { useLines, type Lines } from './useLines';

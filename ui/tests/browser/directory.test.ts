@@ -7,7 +7,6 @@ import { mkdirSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { linesPerStep } from '../../src/kit/useSteps';
 import { screenshotDir, Session, sharePageSession, typeInPage } from './harness';
 import { currentView, fresh, nav, ok, sent } from './receiptsSupport';
 
@@ -415,7 +414,7 @@ describe('Bill', () => {
 });
 
 describe('a practice of thousands', () => {
-  it('draws 3,000 people in steps as the end scrolls near, and counts them all', async () => {
+  it('draws only the people in view of 3,000, reaches the last one by the scroll bar, and counts them all', async () => {
     const page = await fresh(session);
     // The core's answer stood in by the page: seeding 3,000 people one
     // command at a time would outlast the test.
@@ -437,24 +436,41 @@ describe('a practice of thousands', () => {
       };
     });
     await showDirectory(page);
-    expect(await page.locator('[data-client]').count()).toBe(linesPerStep);
+    // The people drawn, and the first and last of those on screen.
+    const drawn = () =>
+      page.locator('main').evaluate((main) => {
+        const view = main.getBoundingClientRect();
+        const lines = [...main.querySelectorAll('[data-client]')];
+        const seen = lines.filter((el) => {
+          const box = el.getBoundingClientRect();
+          return box.bottom > view.top && box.top < view.bottom;
+        });
+        const name = (el: Element | undefined) => el?.querySelector('.text-sm')?.textContent ?? null;
+        return { count: lines.length, first: name(seen[0]), last: name(seen[seen.length - 1]) };
+      });
+    await expect.poll(async () => (await drawn()).first).toBe('Person 0000');
+    expect((await drawn()).count).toBeLessThan(60);
     expect(await tabs(page)).toEqual(['People3000', 'Organisations0', 'Places0']);
+    // The scroll bar dragged to its end: the last person.
     await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
-    await expect.poll(() => page.locator('[data-client]').count()).toBe(2 * linesPerStep);
+    await expect.poll(async () => (await drawn()).last).toBe('Person 2999');
+    expect((await drawn()).count).toBeLessThan(60);
 
-    // The lists answered again after a save keep the lines drawn so far.
+    // The lists answered again after a save still reach the last person.
     await page.getByRole('button', { name: '+ Add person' }).first().click();
     await field(page, 'Name').fill('Gopal Iyer');
     await form(page).getByRole('button', { name: 'Add' }).click();
     await form(page).waitFor({ state: 'detached' });
     await expect.poll(() => page.evaluate(() => (window as unknown as { answered: number[] }).answered.length)).toBe(2);
-    await page.waitForTimeout(200);
-    expect(await page.locator('[data-client]').count()).toBe(2 * linesPerStep);
+    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
+    await expect.poll(async () => (await drawn()).last).toBe('Person 2999');
+    expect((await drawn()).count).toBeLessThan(60);
 
-    // Another search starts again at the first step.
+    // Another search starts the table afresh at its first line.
+    await page.locator('main').evaluate((m) => m.scrollTo(0, 0));
     await search(page).fill('Person');
     await expect.poll(() => page.evaluate(() => (window as unknown as { answered: number[] }).answered.length)).toBe(3);
-    await expect.poll(() => page.locator('[data-client]').count()).toBe(linesPerStep);
+    await expect.poll(async () => (await drawn()).first).toBe('Person 0000');
   });
 });
 

@@ -36,13 +36,39 @@ async function returningClient(): Promise<{ clientId: string }> {
 
 async function openForm(): Promise<Page> {
   const page = session.page;
+  const asked = sent(session, 'list_clients').length;
   await page.locator('aside').getByRole('button', { name: 'New Receipt' }).click();
   await page.getByRole('heading', { name: 'New receipt' }).waitFor();
-  // The known names arrive with the form's first load.
-  const people = await ok<unknown[]>(session, 'list_clients', { search: '' });
-  await expect.poll(() => page.locator('#known-clients option').count()).toBe(people.length);
+  // The known names are asked for with the form's first load.
+  await expect.poll(() => sent(session, 'list_clients').length).toBeGreaterThan(asked);
   return page;
 }
+
+/** The values the client-name field suggests now. */
+const suggestions = (page: Page) => page.locator('#known-clients option').evaluateAll((options) => options.map((o) => (o as HTMLOptionElement).value));
+
+describe('suggestions', () => {
+  it('offers the known names holding what is typed, in the order answered, a few dozen at most, none before the first key', async () => {
+    await fresh(session);
+    for (let i = 1; i <= 40; i += 1) {
+      await ok(session, 'save_client', { input: { id: null, name: `Iyer ${String(i).padStart(2, '0')}`, contact: '', pan: '', notes: '', org_id: null, place_id: null } });
+    }
+    await ok(session, 'save_client', { input: { id: null, name: 'Meenakshi Raghavan', contact: '', pan: '', notes: '', org_id: null, place_id: null } });
+    const page = await openForm();
+    await page.waitForTimeout(300);
+    expect(await suggestions(page)).toEqual([]);
+
+    await typeName(page, 'RAGH');
+    await expect.poll(() => suggestions(page)).toEqual(['Meenakshi Raghavan']);
+    await field(page, 'Client name').fill('iyer');
+    await expect.poll(() => suggestions(page)).toEqual(Array.from({ length: 30 }, (_, i) => `Iyer ${String(i + 1).padStart(2, '0')}`));
+    // Every person stays reachable by typing more of the name.
+    await field(page, 'Client name').fill('iyer 4');
+    await expect.poll(() => suggestions(page)).toEqual(['Iyer 40']);
+    await field(page, 'Client name').fill('');
+    await expect.poll(() => suggestions(page)).toEqual([]);
+  });
+});
 
 describe('returning client', () => {
   it('looks a known name up once, 250 ms after the last keystroke, and fills the last receipt', async () => {

@@ -3,7 +3,6 @@
 // empty states and the quick actions of a line.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { linesPerStep } from '../../src/kit/useSteps';
 import { Session, sharePageSession, typeInPage } from './harness';
 import { currentView, footer, fresh, ok, row, seed, sent, showList, stored, type StoredReceipt } from './receiptsSupport';
 
@@ -98,8 +97,30 @@ describe('lines and totals', () => {
   });
 });
 
+/** What the main area shows of the list: the lines drawn, the first and last
+ *  line inside the visible area, and whether the footer is on screen. */
+const drawnList = (page: Page) =>
+  page.locator('main').evaluate((main) => {
+    const view = main.getBoundingClientRect();
+    const inView = (el: Element) => {
+      const box = el.getBoundingClientRect();
+      return box.bottom > view.top && box.top < view.bottom;
+    };
+    const drawn = [...main.querySelectorAll('[data-receipt]')];
+    const seen = drawn.filter(inView).map((el) => el.getAttribute('data-receipt'));
+    const foot = main.querySelector('[data-testid="receipts-footer"]');
+    return {
+      drawn: drawn.length,
+      first: seen[0] ?? null,
+      last: seen[seen.length - 1] ?? null,
+      footerInView: foot !== null && inView(foot),
+      scrollHeight: main.scrollHeight,
+      animated: drawn.filter((el) => getComputedStyle(el).animationName !== 'none').length,
+    };
+  });
+
 describe('years of receipts', () => {
-  it('draws 50,000 lines in steps as the end scrolls near, while the count and the totals cover them all', async () => {
+  it('draws only the lines in view of 50,000, while the scroll bar, End and Home cover them all and the totals count every one', async () => {
     const page = await fresh(session);
     // The core's answer stood in by the page itself: seeding 50,000 receipts
     // one command at a time would take longer than the whole test run.
@@ -118,15 +139,35 @@ describe('years of receipts', () => {
     const started = Date.now();
     await page.locator('nav[aria-label="Main"] button', { hasText: 'Receipts' }).click();
     await row(page, 'RCP-50000').waitFor();
-    // Drawing every line at once took minutes here; a step takes a moment.
-    expect(Date.now() - started).toBeLessThan(15000);
-    expect(await page.locator('[data-receipt]').count()).toBe(linesPerStep);
+    expect(Date.now() - started).toBeLessThan(5000);
+    const top = await drawnList(page);
+    expect(top.first).toBe('RCP-50000');
+    expect(top.drawn).toBeLessThan(60);
+    // The first lines rise in.
+    expect(top.animated).toBeGreaterThan(0);
+    // The scrolled area holds the room of every line, not of those drawn.
+    expect(top.scrollHeight).toBeGreaterThan(50000 * 50);
     // 1,000 void receipts count as lines but not in the sums.
     expect(await footerText(page)).toBe('50000 receipts | ₹5,00,000 unpaid | ₹49,00,000');
-    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
-    await expect.poll(() => page.locator('[data-receipt]').count()).toBe(2 * linesPerStep);
+
+    // End, from a line holding the focus: the list's true end and its footer.
+    await row(page, 'RCP-50000').focus();
+    await page.keyboard.press('End');
+    await expect.poll(async () => (await drawnList(page)).footerInView).toBe(true);
+    const end = await drawnList(page);
+    expect(end.last).toBe('RCP-00001');
+    expect(end.drawn).toBeLessThan(60);
+    // Lines scrolled into view appear as they are, without the entry animation.
+    await page.waitForTimeout(800);
+    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight / 2));
+    await expect.poll(async () => (await drawnList(page)).first).toMatch(/^RCP-2/);
+    expect((await drawnList(page)).animated).toBe(0);
+
+    await page.keyboard.press('Home');
+    await expect.poll(async () => (await drawnList(page)).first).toBe('RCP-50000');
+
     await unpaidOnly(page).click();
-    expect(await page.locator('[data-receipt]').count()).toBe(linesPerStep);
+    expect((await drawnList(page)).drawn).toBeLessThan(60);
     expect(await footerText(page)).toBe('5000 receipts unpaid | ₹5,00,000');
   });
 });
@@ -215,33 +256,20 @@ describe('line actions', () => {
 });
 
 describe('the place in a long list', () => {
-  it('keeps the lines drawn and the scroll position across the reload after an action; a new search starts at the first step', async () => {
+  it('keeps the place across the reload after an action; a new search starts at the top', async () => {
     const page = await fresh(session);
-    // Newest first, so RCP-0011 is the 350th line, many steps of lines down.
+    // Newest first, so RCP-0011 is the 350th line, far below the first screen.
     for (let i = 1; i <= 360; i += 1) {
       await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: i !== 11 && i !== 12 });
     }
     await showList(page);
-    const drawnLines = () => page.locator('[data-receipt]').count();
     const scrollTop = () => page.locator('main').evaluate((m) => m.scrollTop);
-    while ((await drawnLines()) < 360) {
-      const before = await drawnLines();
-      await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
-      await expect.poll(drawnLines).toBeGreaterThan(before);
-    }
+    const rowTop = (n: string) => row(page, n).evaluate((el) => el.getBoundingClientRect().top);
+    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight));
     await row(page, 'RCP-0011').scrollIntoViewIfNeeded();
     const place = await scrollTop();
+    const lineAt = await rowTop('RCP-0011');
     expect(place).toBeGreaterThan(0);
-
-    // The fewest lines ever drawn from here on: a list cut back to its first
-    // step and grown again would lose the place on a slower machine.
-    await page.evaluate(() => {
-      const count = () => document.querySelectorAll('[data-receipt]').length;
-      const seen = window as unknown as { fewestLines: number };
-      seen.fewestLines = count();
-      new MutationObserver(() => (seen.fewestLines = Math.min(seen.fewestLines, count()))).observe(document.body, { childList: true, subtree: true });
-    });
-    const fewestLines = () => page.evaluate(() => (window as unknown as { fewestLines: number }).fewestLines);
 
     // Clicked without the driver's own scrolling into view, which would
     // move the place this test watches.
@@ -250,19 +278,20 @@ describe('the place in a long list', () => {
     await page.getByText('RCP-0011 marked paid.').waitFor();
     await expect.poll(() => listCalls().length).toBe(asked + 1);
     await expect.poll(() => row(page, 'RCP-0011').innerText()).not.toMatch(/UNPAID/);
-    expect(await drawnLines()).toBe(360);
     expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
+    expect(Math.abs((await rowTop('RCP-0011')) - lineAt)).toBeLessThanOrEqual(1);
 
     session.platform.answer('plugin:dialog|message', 'Yes');
     await row(page, 'RCP-0012').getByRole('button', { name: 'Void' }).dispatchEvent('click');
     await expect.poll(() => row(page, 'RCP-0012').innerText()).toMatch(/VOID/);
-    expect(await drawnLines()).toBe(360);
-    expect(await fewestLines()).toBe(360);
     expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
+    expect(Math.abs((await rowTop('RCP-0011')) - lineAt)).toBeLessThanOrEqual(1);
 
-    await page.locator('main').evaluate((m) => m.scrollTo(0, 0));
+    // A search typed after scrolling back up only as far as the field.
+    await page.locator('main').evaluate((m) => m.scrollTo(0, 40));
     await page.getByPlaceholder('Search by client, receipt number, or service…').fill('Client');
     await expect.poll(() => listCalls().length).toBe(asked + 3);
-    await expect.poll(drawnLines).toBe(linesPerStep);
+    await expect.poll(scrollTop).toBe(0);
+    expect((await drawnList(page)).first).toBe('RCP-0360');
   });
 });

@@ -1,9 +1,9 @@
 // The three directory tables: one line per record in the order answered,
 // an empty state per kind, and the line actions shown on hover or focus.
-import { memo, type CSSProperties, type ReactNode, type RefObject } from 'react';
+import { memo, useCallback, type CSSProperties, type ReactNode } from 'react';
 import type { Client, Organization, Place } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
-import { Button, cx, EmptyState, TableHeader, Tag, useSteps } from '../../kit';
+import { Button, cx, EmptyState, TableHeader, Tag, useLines, type Lines } from '../../kit';
 
 export const clientsGrid = 'minmax(0,1.6fr) 112px minmax(0,1.3fr) 120px 128px';
 export const organizationsGrid = 'minmax(0,1.6fr) 90px 90px minmax(0,1fr) 64px';
@@ -11,11 +11,35 @@ export const placesGrid = 'minmax(0,1.4fr) minmax(0,1fr) 90px minmax(0,1fr) 64px
 
 export const receiptCountLabel = (count: number) => `${count} receipt${count === 1 ? '' : 's'}`;
 
-const lineClass = 'ledger-row row-enter group grid items-center gap-3 px-4 py-3 transition-colors hover:bg-surface-2/60';
-const lineStyle = (template: string, index: number): CSSProperties => ({
-  gridTemplateColumns: template,
-  animationDelay: `${Math.min(index, 14) * 16}ms`,
-});
+/** A line's usual height as drawn, the first guess of a long table. */
+const lineHeight = 61;
+
+/** What a drawn line of a long table carries: its place, its measure and
+ *  its entry animation (only the table's first lines rise in). */
+function lineProps(lines: Lines, template: string, index: number) {
+  const entry = lines.entry(index);
+  return {
+    className: cx('ledger-row group grid items-center gap-3 px-4 py-3 transition-colors hover:bg-surface-2/60', entry.className),
+    style: { gridTemplateColumns: template, ...lines.place(index), ...entry.style } as CSSProperties,
+    'data-index': index,
+    ref: lines.measure,
+  };
+}
+
+/** The drawn lines of a long table in a box as tall as all of them. */
+function DrawnLines({ lines: { attach, box, indexes }, children }: { lines: Lines; children: (index: number) => ReactNode }) {
+  return (
+    <div ref={attach} style={box}>
+      {indexes.map(children)}
+    </div>
+  );
+}
+
+/** The lines of a table of records with ids. */
+function useRecordLines(records: readonly { id: string }[]) {
+  const rowKey = useCallback((index: number) => records[index]?.id ?? index, [records]);
+  return useLines(records.length, lineHeight, rowKey);
+}
 
 function LineAction({ label, onClick, bill = false }: { label: string; onClick: () => void; bill?: boolean }) {
   return (
@@ -44,10 +68,6 @@ const Independent = () => <span className="text-xs text-paper-faint">independent
 
 const countClass = 'tabular font-mono text-sm text-paper-dim';
 
-function More({ more, end }: { more: boolean; end: RefObject<HTMLDivElement | null> }) {
-  return more ? <div ref={end} aria-hidden="true" className="h-px" /> : null;
-}
-
 export interface ClientsTableProps {
   clients: Client[];
   loaded: boolean;
@@ -57,10 +77,10 @@ export interface ClientsTableProps {
   onAdd: () => void;
 }
 
-const ClientLine = memo(function ClientLine({ client, index, onEdit, onBill }: { client: Client; index: number; onEdit: (c: Client) => void; onBill: (c: Client) => void }) {
+function ClientLine({ client, line, onEdit, onBill }: { client: Client; line: ReturnType<typeof lineProps>; onEdit: (c: Client) => void; onBill: (c: Client) => void }) {
   const lastBilled = client.last_receipt_date === null ? '' : ` · last billed ${formatDateLabel(client.last_receipt_date)}`;
   return (
-    <div className={lineClass} style={lineStyle(clientsGrid, index)} data-client={client.id}>
+    <div {...line} data-client={client.id}>
       <div className="min-w-0">
         <div className="truncate text-sm text-paper">{client.name}</div>
         <div className="truncate text-xs text-paper-faint">{(client.contact === '' ? 'no contact' : client.contact) + lastBilled}</div>
@@ -81,10 +101,10 @@ const ClientLine = memo(function ClientLine({ client, index, onEdit, onBill }: {
       </LineActions>
     </div>
   );
-});
+}
 
 export const ClientsTable = memo(function ClientsTable({ clients, loaded, searching, onEdit, onBill, onAdd }: ClientsTableProps) {
-  const { shown, more, end } = useSteps(clients);
+  const lines = useRecordLines(clients);
   if (loaded && clients.length === 0) {
     return searching ? (
       <EmptyState title="No one matches" hint="Try a different name, PAN, or place." />
@@ -99,10 +119,9 @@ export const ClientsTable = memo(function ClientsTable({ clients, loaded, search
   return (
     <>
       <TableHeader cols={['Name', 'PAN', 'Organisation · Place', <span key="billed" className="block text-right">Billed</span>, '']} template={clientsGrid} />
-      {shown.map((c, i) => (
-        <ClientLine key={c.id} client={c} index={i} onEdit={onEdit} onBill={onBill} />
-      ))}
-      <More more={more} end={end} />
+      <DrawnLines lines={lines}>
+        {(i) => <ClientLine key={clients[i].id} client={clients[i]} line={lineProps(lines, clientsGrid, i)} onEdit={onEdit} onBill={onBill} />}
+      </DrawnLines>
     </>
   );
 });
@@ -115,7 +134,7 @@ export interface OrganizationsTableProps {
 }
 
 export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loaded, onEdit, onAdd }: OrganizationsTableProps) {
-  const { shown, more, end } = useSteps(orgs);
+  const lines = useRecordLines(orgs);
   if (loaded && orgs.length === 0) {
     return (
       <EmptyState
@@ -128,21 +147,25 @@ export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loade
   return (
     <>
       <TableHeader cols={['Name', 'Places', 'People', 'Notes', '']} template={organizationsGrid} />
-      {shown.map((o, i) => (
-        <div key={o.id} className={lineClass} style={lineStyle(organizationsGrid, i)} data-org={o.id}>
-          <div className="min-w-0">
-            <div className="truncate text-sm text-paper">{o.name}</div>
-            {o.contact !== '' && <div className="truncate text-xs text-paper-faint">{o.contact}</div>}
-          </div>
-          <div className={countClass}>{o.place_count}</div>
-          <div className={countClass}>{o.client_count}</div>
-          <div className="truncate text-xs text-paper-faint">{o.notes}</div>
-          <LineActions>
-            <LineAction label="Edit" onClick={() => onEdit(o)} />
-          </LineActions>
-        </div>
-      ))}
-      <More more={more} end={end} />
+      <DrawnLines lines={lines}>
+        {(i) => {
+          const o = orgs[i];
+          return (
+            <div key={o.id} {...lineProps(lines, organizationsGrid, i)} data-org={o.id}>
+              <div className="min-w-0">
+                <div className="truncate text-sm text-paper">{o.name}</div>
+                {o.contact !== '' && <div className="truncate text-xs text-paper-faint">{o.contact}</div>}
+              </div>
+              <div className={countClass}>{o.place_count}</div>
+              <div className={countClass}>{o.client_count}</div>
+              <div className="truncate text-xs text-paper-faint">{o.notes}</div>
+              <LineActions>
+                <LineAction label="Edit" onClick={() => onEdit(o)} />
+              </LineActions>
+            </div>
+          );
+        }}
+      </DrawnLines>
     </>
   );
 });
@@ -155,7 +178,7 @@ export interface PlacesTableProps {
 }
 
 export const PlacesTable = memo(function PlacesTable({ places, loaded, onEdit, onAdd }: PlacesTableProps) {
-  const { shown, more, end } = useSteps(places);
+  const lines = useRecordLines(places);
   if (loaded && places.length === 0) {
     return (
       <EmptyState
@@ -168,18 +191,22 @@ export const PlacesTable = memo(function PlacesTable({ places, loaded, onEdit, o
   return (
     <>
       <TableHeader cols={['Name', 'Organisation', 'People', 'Notes', '']} template={placesGrid} />
-      {shown.map((p, i) => (
-        <div key={p.id} className={lineClass} style={lineStyle(placesGrid, i)} data-place={p.id}>
-          <div className="truncate text-sm text-paper">{p.name}</div>
-          <div className="min-w-0">{p.org_name !== null ? <Tag>{p.org_name}</Tag> : <Independent />}</div>
-          <div className={countClass}>{p.client_count}</div>
-          <div className="truncate text-xs text-paper-faint">{p.notes}</div>
-          <LineActions>
-            <LineAction label="Edit" onClick={() => onEdit(p)} />
-          </LineActions>
-        </div>
-      ))}
-      <More more={more} end={end} />
+      <DrawnLines lines={lines}>
+        {(i) => {
+          const p = places[i];
+          return (
+            <div key={p.id} {...lineProps(lines, placesGrid, i)} data-place={p.id}>
+              <div className="truncate text-sm text-paper">{p.name}</div>
+              <div className="min-w-0">{p.org_name !== null ? <Tag>{p.org_name}</Tag> : <Independent />}</div>
+              <div className={countClass}>{p.client_count}</div>
+              <div className="truncate text-xs text-paper-faint">{p.notes}</div>
+              <LineActions>
+                <LineAction label="Edit" onClick={() => onEdit(p)} />
+              </LineActions>
+            </div>
+          );
+        }}
+      </DrawnLines>
     </>
   );
 });

@@ -2,13 +2,14 @@
 // earlier one (a prefill), or an active receipt edited in place. While the
 // client's name is typed, a returning client is recognised and the details
 // of their last receipt are filled in.
-import { useState, type FormEvent } from 'react';
+import { useMemo, useState, type FormEvent } from 'react';
 import { createReceipt, errorText, paymentModes, updateReceipt, type ClientAutofill, type NewReceipt, type Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel, readAmountText, todayIso } from '../../format';
 import { Button, Card, Field, Input, Select, Tag, Textarea } from '../../kit';
 import { itrServiceLabel, otherServiceValue } from '../../stores';
 import type { ReceiptPrefill } from './prefill';
 import { filledContact, useReturningClient } from './useReturningClient';
+import { suggestedNames } from './suggestions';
 import { useServiceChoice } from './useServiceChoice';
 
 export interface ReceiptFormProps {
@@ -83,6 +84,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
   };
   const client = useReturningClient(clientName, start.clientName, fillFrom);
   const { returning, knownNames } = client;
+  const suggestions = useMemo(() => suggestedNames(knownNames, clientName), [knownNames, clientName]);
 
   const changeName = (value: string) => {
     setClientName(value);
@@ -150,7 +152,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
               required
             />
             <datalist id="known-clients">
-              {knownNames.map((name, i) => (
+              {suggestions.map((name, i) => (
                 <option key={`${i}:${name}`} value={name} />
               ))}
             </datalist>

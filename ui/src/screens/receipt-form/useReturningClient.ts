@@ -1,12 +1,11 @@
 // Recognising a returning client while the name is typed: the names of the
 // directory are loaded once, and a known name left alone for 250 ms is
 // looked up once; its answer fills the form through `onFound`.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { clientAutofill, listClients, type ClientAutofill } from '../../commands';
+import { knownNames as namesOf } from './suggestions';
 
 export const nameKey = (name: string) => name.trim().toLowerCase();
-
-const isKnown = (key: string, names: readonly string[]) => names.some((n) => n.toLowerCase() === key);
 
 /** The contact a returning client's answer leaves in the form: the person's
  *  own contact, else what was typed, else their last receipt's. */
@@ -19,7 +18,10 @@ export function filledContact(typed: string, answer: ClientAutofill): string {
 
 /** `startName` is the name the form opens with: it is not looked up. */
 export function useReturningClient(clientName: string, startName: string, onFound: (answer: ClientAutofill) => void) {
-  const [knownNames, setKnownNames] = useState<string[]>([]);
+  const [names, setNames] = useState<string[]>([]);
+  const knownNames = useMemo(() => namesOf(names), [names]);
+  // Asked on every keystroke: a set, not a walk over thousands of names.
+  const knownKeys = useMemo(() => new Set(knownNames.keys), [knownNames]);
   const [returning, setReturning] = useState<ClientAutofill | null>(null);
   const lastKey = useRef(nameKey(startName));
   // The answers arrive later and must see the name and the form of now.
@@ -30,7 +32,7 @@ export function useReturningClient(clientName: string, startName: string, onFoun
 
   useEffect(() => {
     listClients().then(
-      (people) => setKnownNames(people.map((p) => p.name)),
+      (people) => setNames(people.map((p) => p.name)),
       () => undefined, // the form works without suggestions
     );
   }, []);
@@ -38,7 +40,7 @@ export function useReturningClient(clientName: string, startName: string, onFoun
   useEffect(() => {
     const name = clientName.trim();
     const key = name.toLowerCase();
-    if (name === '' || key === lastKey.current || !isKnown(key, knownNames)) return;
+    if (name === '' || key === lastKey.current || !knownKeys.has(key)) return;
     const timer = setTimeout(() => {
       clientAutofill(name).then(
         (answer) => {
@@ -53,7 +55,7 @@ export function useReturningClient(clientName: string, startName: string, onFoun
       );
     }, 250);
     return () => clearTimeout(timer);
-  }, [clientName, knownNames]);
+  }, [clientName, knownKeys]);
 
   return {
     knownNames,
@@ -61,7 +63,7 @@ export function useReturningClient(clientName: string, startName: string, onFoun
     /** A name no known person has hides the panel; what it filled stays. */
     nameChanged: (value: string) => {
       const key = nameKey(value);
-      if (key !== '' && key !== lastKey.current && !isKnown(key, knownNames)) setReturning(null);
+      if (key !== '' && key !== lastKey.current && !knownKeys.has(key)) setReturning(null);
     },
     forget: () => setReturning(null),
   };

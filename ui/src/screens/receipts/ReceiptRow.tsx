@@ -1,12 +1,16 @@
 // One line of a receipts table: date, number, client over service, badges
 // and amount, and a strip of quick actions that shows on hover or focus.
-import type { KeyboardEvent, MouseEvent, ReactNode } from 'react';
+import type { CSSProperties, KeyboardEvent, MouseEvent, ReactNode } from 'react';
 import type { Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
 import { BanIcon, CheckCircleIcon, CopyIcon, cx, DownloadIcon, PrinterIcon, UnpaidBadge, VoidBadge } from '../../kit';
 
 /** The column template shared by the line and the table header. */
 export const receiptColumns = '110px 92px 1fr 130px auto';
+
+/** A line's height as drawn (two lines of text, its padding and rule), the
+ *  first guess of a long list before its lines are measured. */
+export const receiptLineHeight = 61;
 
 export interface ReceiptRowActions {
   onMarkPaid?: (receipt: Receipt) => void;
@@ -37,7 +41,20 @@ export function RowIconButton({ title, onClick, danger = false, children }: { ti
   );
 }
 
-export function ReceiptRow({ receipt, onOpen, actions, index = 0 }: { receipt: Receipt; onOpen: (receipt: Receipt) => void; actions?: ReceiptRowActions; index?: number }) {
+export interface ReceiptRowProps {
+  receipt: Receipt;
+  onOpen: (receipt: Receipt) => void;
+  actions?: ReceiptRowActions;
+  /** The line's place in the list, measured through `measure` once drawn. */
+  index: number;
+  measure: (element: Element | null) => void;
+  /** Where the line stands in its list. */
+  place: CSSProperties;
+  /** The entry animation, which only the list's first lines have. */
+  entry: { className: string; style: CSSProperties };
+}
+
+export function ReceiptRow({ receipt, onOpen, actions, index, measure, place, entry }: ReceiptRowProps) {
   const isVoid = receipt.status === 'void';
   const unpaid = !isVoid && !receipt.paid;
   const hasActions = actions !== undefined && Object.values(actions).some((a) => a !== undefined);
@@ -52,8 +69,10 @@ export function ReceiptRow({ receipt, onOpen, actions, index = 0 }: { receipt: R
       onClick={() => onOpen(receipt)}
       onKeyDown={onKeyDown}
       data-receipt={receipt.receipt_number}
-      className="ledger-row row-enter group grid cursor-pointer items-center gap-3 px-4 py-3 text-left transition-colors hover:bg-surface-2/60"
-      style={{ gridTemplateColumns: receiptColumns, animationDelay: `${Math.min(index, 14) * 16}ms` }}
+      data-index={index}
+      ref={measure}
+      className={cx('ledger-row group grid cursor-pointer items-center gap-3 px-4 py-3 text-left transition-colors hover:bg-surface-2/60', entry.className)}
+      style={{ gridTemplateColumns: receiptColumns, ...place, ...entry.style }}
     >
       <div className="tabular font-mono text-xs text-paper-faint">{formatDateLabel(receipt.date)}</div>
       <div className="font-mono text-xs font-medium text-mint-deep">{receipt.receipt_number}</div>

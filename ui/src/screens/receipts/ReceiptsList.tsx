@@ -3,9 +3,9 @@
 import { useCallback, useEffect, useState } from 'react';
 import { listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
 import { formatCurrency, readAmountBound } from '../../format';
-import { Card, cx, EmptyState, Input, TableHeader, useSteps } from '../../kit';
+import { Card, cx, EmptyState, Input, TableHeader, useLines } from '../../kit';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
-import { receiptColumns, ReceiptRow } from './ReceiptRow';
+import { receiptColumns, receiptLineHeight, ReceiptRow } from './ReceiptRow';
 import { useReceiptActions } from './useReceiptActions';
 
 export interface ReceiptsListProps {
@@ -49,10 +49,11 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
 
   const [unpaidOnly, setUnpaidOnly] = useState(false);
   const shown = unpaidOnly ? rows.filter(isUnpaid) : rows;
-  const { shown: drawnRows, more, end, restart } = useSteps(shown);
+  const rowKey = useCallback((index: number) => shown[index]?.id ?? index, [shown]);
+  const { attach, indexes, box, place, measure, entry, restart } = useLines(shown.length, receiptLineHeight, rowKey);
 
-  // A new query starts again at the first step; a reload after an action on
-  // a line keeps the lines drawn, so the user stays where they were.
+  // A new query starts again at the top; a reload after an action on a line
+  // keeps the list where it was, so the user stays where they were.
   const load = useCallback((query: ReceiptQuery, keepPlace = false) => {
     listReceipts(query).then(
       (answer) => {
@@ -148,10 +149,11 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
         ) : (
           <>
             <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns} />
-            {drawnRows.map((r, i) => (
-              <ReceiptRow key={r.id} receipt={r} index={i} onOpen={onOpen} actions={actions} />
-            ))}
-            {more && <div ref={end} aria-hidden="true" className="h-px" />}
+            <div ref={attach} style={box}>
+              {indexes.map((i) => (
+                <ReceiptRow key={shown[i].id} receipt={shown[i]} index={i} onOpen={onOpen} actions={actions} measure={measure} place={place(i)} entry={entry(i)} />
+              ))}
+            </div>
             <div className="flex items-baseline justify-between bg-surface-2/50 px-4 py-2.5" data-testid="receipts-footer">
               <div className="text-xs text-paper-faint">
                 {count}
