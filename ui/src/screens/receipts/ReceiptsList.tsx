@@ -1,6 +1,6 @@
 // Every receipt on record, newest first: a search, date and amount filters,
 // "Unpaid only", running totals, and quick actions on each line.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
 import { formatCurrency, readAmountBound } from '../../format';
 import { Card, cx, EmptyState, Input, TableHeader, useLines } from '../../kit';
@@ -48,7 +48,10 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const { message, setMessage } = receiptActions;
 
   const [unpaidOnly, setUnpaidOnly] = useState(false);
-  const shown = unpaidOnly ? rows.filter(isUnpaid) : rows;
+  // Worked out once per answer, not on every scroll of the lines.
+  const shown = useMemo(() => (unpaidOnly ? rows.filter(isUnpaid) : rows), [rows, unpaidOnly]);
+  const unpaidSum = useMemo(() => sumActive(rows.filter(isUnpaid)), [rows]);
+  const shownSum = useMemo(() => sumActive(shown), [shown]);
   const rowKey = useCallback((index: number) => shown[index]?.id ?? index, [shown]);
   const { attach, indexes, box, place, measure, entry, restart } = useLines(shown.length, receiptLineHeight, rowKey);
 
@@ -75,7 +78,6 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const filtered = text.dateFrom !== '' || text.dateTo !== '' || text.amountMin !== '' || text.amountMax !== '';
   const narrowed = text.search !== '' || filtered;
 
-  const unpaidSum = sumActive(rows.filter(isUnpaid));
   const count = `${shown.length} receipt${shown.length === 1 ? '' : 's'}${unpaidOnly ? ' unpaid' : narrowed ? ' matching' : ''}`;
 
   const actions = {
@@ -159,7 +161,7 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
                 {count}
                 {!unpaidOnly && unpaidSum > 0 && <span className="ml-2 font-medium text-amber">{`${formatCurrency(unpaidSum)} unpaid`}</span>}
               </div>
-              <div className="tabular font-display text-base font-medium text-paper">{formatCurrency(sumActive(shown))}</div>
+              <div className="tabular font-display text-base font-medium text-paper">{formatCurrency(shownSum)}</div>
             </div>
           </>
         )}
