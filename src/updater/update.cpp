@@ -136,7 +136,9 @@ std::string_view update_target() {
 UpdateManifest parse_update_manifest(std::string_view text, std::string_view target) {
   Json json;
   try {
-    json = Json::parse(text);
+    json = parse_outside_json(text);
+  } catch (const JsonDepthError& e) {
+    throw Error(std::string("The update manifest is ") + e.what());
   } catch (const Json::exception&) {
     throw Error("The update manifest is not valid JSON");
   }

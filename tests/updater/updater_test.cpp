@@ -167,6 +167,12 @@ TEST(UpdateManifest, RefusesManifestsItCannotUse) {
   const std::vector<Row> rows = {
       {"not json", "The update manifest is not valid JSON"},
       {"[]", "The update manifest is not a JSON object"},
+      {R"({"version":"0.7.0","url":"https://h/q","signature":"s","extra":)" +
+           std::string(150000, '[') + std::string(150000, ']') + "}",
+       "The update manifest is nested deeper than 64 levels"},
+      {R"({"version":"0.7.0","url":"https://h/q","signature":"s","notes":)" + std::string(60, '[') +
+           std::string(60, ']') + "}",
+       "The update manifest's `notes` is not text"},
       {R"({"url":"https://h/q","signature":"s"})", "The update manifest has no `version`"},
       {R"({"version":"seven","url":"https://h/q","signature":"s"})",
        "The update's version \"seven\" is not a semantic version"},

@@ -4,7 +4,9 @@
 // page then restarts the program (plugin:process|restart).
 //
 //   plugin:updater|check                 {} -> null, or {rid, currentVersion,
-//                                           version, date, body, rawJson}
+//                                           version, date, body}
+// The manifest itself is not handed on: the page reads none of it beyond
+// these members.
 //   plugin:updater|download              {rid, onEvent} -> null (verified, kept)
 //   plugin:updater|install               {rid} -> null
 //   plugin:updater|download_and_install  {rid, onEvent} -> null
@@ -183,11 +185,9 @@ class UpdaterService : public Service {
           request.url = std::string(config::updater_config().endpoint);
           request.accept = "application/json";
           request.max_bytes = kMaxManifest;
-          const std::string text = https_get(request);
-          return std::make_pair(parse_update_manifest(text, update_target()), text);
+          return parse_update_manifest(https_get(request), update_target());
         },
-        [](const std::pair<UpdateManifest, std::string>& found, const CallPtr& answer) {
-          const UpdateManifest& manifest = found.first;
+        [](const UpdateManifest& manifest, const CallPtr& answer) {
           if (!is_newer_version(manifest.version, config::kVersion)) {
             answer->ok(nullptr);
             return;
@@ -200,7 +200,6 @@ class UpdaterService : public Service {
           record["version"] = manifest.version;
           record["date"] = manifest.pub_date.empty() ? Json(nullptr) : Json(manifest.pub_date);
           record["body"] = manifest.notes;
-          record["rawJson"] = Json::parse(found.second);
           answer->ok(record);
         });
   }
