@@ -16,7 +16,6 @@
 //
 // Network work runs on a thread of its own; every answer and event is posted
 // back to the GTK thread, in order.
-#include <filesystem>
 #include <thread>
 
 #include "base/error.h"
@@ -133,8 +132,11 @@ std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> ch
   return package;
 }
 
-void install(const std::string& package) {
-  install_executable(package, std::filesystem::read_symlink("/proc/self/exe"));
+// Over the path the program started from: once one install has replaced the
+// file, /proc/self/exe names the unlinked old one.
+void install(const std::string& package, const std::string& executable) {
+  if (executable.empty()) throw Error("The program's own executable could not be found");
+  install_executable(package, executable);
 }
 
 class UpdaterService : public Service {
@@ -150,10 +152,11 @@ class UpdaterService : public Service {
       const bool and_install = command == "download_and_install";
       run_off_thread(
           call,
-          [manifest = update->manifest, channel = std::move(channel), and_install]() mutable {
+          [manifest = update->manifest, channel = std::move(channel), and_install,
+           executable = call->shell().options().executable]() mutable {
             auto package =
                 std::make_shared<const std::string>(download(manifest, std::move(channel)));
-            if (and_install) install(*package);
+            if (and_install) install(*package, executable);
             return package;
           },
           [update](const std::shared_ptr<const std::string>& package, const CallPtr& answer) {
@@ -165,8 +168,8 @@ class UpdaterService : public Service {
       if (!update->package) throw Error("The update has not been downloaded yet");
       run_off_thread(
           call,
-          [package = update->package] {
-            install(*package);
+          [package = update->package, executable = call->shell().options().executable] {
+            install(*package, executable);
             return true;
           },
           [](bool, const CallPtr& answer) { answer->ok(nullptr); });
