@@ -18,7 +18,9 @@ namespace {
 quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& line) {
   quorvi::Json request;
   try {
-    request = quorvi::Json::parse(line);
+    request = quorvi::parse_outside_json(line);
+  } catch (const quorvi::JsonDepthError& e) {
+    return {false, nullptr, std::string("request is ") + e.what(), std::nullopt};
   } catch (const quorvi::Json::exception& e) {
     // Any reading failure, a number out of range (1e309) as well as bad syntax.
     return {false, nullptr, std::string("request is not JSON: ") + e.what(), std::nullopt};
@@ -27,7 +29,7 @@ quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& l
     return {false, nullptr, "request needs a string \"cmd\"", std::nullopt};
   }
   quorvi::CallBody body;
-  if (request.contains("args")) body.object = request["args"];
+  if (auto args = request.find("args"); args != request.end()) body.object = std::move(*args);
   return quorvi::invoke_command(app, request["cmd"].get<std::string>(), body);
 }
 
@@ -81,7 +83,9 @@ int main(int argc, char** argv) {
     quorvi::CallBody body;
     if (argc == 3) {
       try {
-        body.object = quorvi::Json::parse(argv[2]);
+        body.object = quorvi::parse_outside_json(argv[2]);
+      } catch (const quorvi::JsonDepthError& e) {
+        return {false, nullptr, std::string("arguments are ") + e.what(), std::nullopt};
       } catch (const quorvi::Json::exception& e) {
         return {false, nullptr, std::string("arguments are not JSON: ") + e.what(), std::nullopt};
       }

@@ -52,6 +52,24 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVI_UPDATER_TEST_CA="$fixture/server.pem" >/dev/null
 cmake --build "$build" --parallel 2 --target quorvi
 
+# A build that trusts the test certificate is never installed or packaged.
+refused="cannot be installed or packaged"
+staging=$(mktemp -d)
+if cmake --install "$build" --prefix "$staging/prefix" >"$staging/install.log" 2>&1 \
+    || ! grep -q "$refused" "$staging/install.log" || [ -e "$staging/prefix" ]; then
+  cat "$staging/install.log"
+  echo "FAIL: cmake --install of the test build was not refused"
+  exit 1
+fi
+if (cd "$build" && cpack -G DEB -B "$staging/package") >"$staging/cpack.log" 2>&1 \
+    || ! grep -q "$refused" "$staging/cpack.log" || compgen -G "$staging/package/*.deb" >/dev/null; then
+  cat "$staging/cpack.log"
+  echo "FAIL: cpack of the test build was not refused"
+  exit 1
+fi
+rm -rf "$staging"
+echo "ok   the test build refuses cmake --install and cpack"
+
 work=$(mktemp -d)
 xvfb_pid=""
 driver_pid=""

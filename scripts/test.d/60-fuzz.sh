@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A short, bounded libFuzzer run of each fuzz target (clang, ASan + UBSan,
-# built into build-fuzz/): the command dispatch, the signature image decoder
-# and the restore of a backup file. About a minute in all
-# (QUORVI_FUZZ_SECONDS; the dispatch gets half, the others a quarter each).
+# built into build-fuzz/): the command dispatch, the signature image decoder,
+# the restore of a backup file and the update manifest reader. About a minute
+# in all (QUORVI_FUZZ_SECONDS; the dispatch gets two fifths, the others a
+# fifth each).
 # Seeds come from fuzz/corpus/; what a run adds stays in build-fuzz/runs/.
 # A finding fails the stage and is kept there as a reproducer; fuzz/README.md
 # says how to replay it and how to run longer. One input may take up to a
@@ -15,7 +16,8 @@ total=${QUORVI_FUZZ_SECONDS:-60}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORVI_FUZZ=ON -DQUORVI_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel 4 --target dispatch_fuzzer signature_fuzzer restore_fuzzer
+cmake --build "$build" --parallel 4 --target dispatch_fuzzer signature_fuzzer restore_fuzzer \
+  manifest_fuzzer
 
 fuzz() {
   local name=$1 seconds=$2 max_len=$3
@@ -36,6 +38,7 @@ fuzz() {
   echo "fuzz $name: ${runs:-?} executions in ${seconds} s, no fault"
 }
 
-fuzz dispatch $((total / 2)) 4096 -dict="$top/fuzz/dispatch.dict"
-fuzz signature $((total / 4)) 65536
-fuzz restore $((total / 4)) 32768
+fuzz dispatch $((total * 2 / 5)) 4096 -dict="$top/fuzz/dispatch.dict"
+fuzz signature $((total / 5)) 65536
+fuzz restore $((total / 5)) 32768
+fuzz manifest $((total / 5)) 65536

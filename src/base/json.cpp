@@ -2,6 +2,32 @@
 
 namespace quorvi {
 
+Json parse_outside_json(std::string_view text) {
+  // Brackets outside texts are the nesting of any text the parser accepts, so
+  // one pass over the bytes bounds the value before it is built.
+  std::size_t depth = 0;
+  bool in_text = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_text) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_text = false;
+      }
+    } else if (c == '"') {
+      in_text = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        throw JsonDepthError("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+      }
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return Json::parse(text);
+}
+
 std::string describe_json(const Json& value) {
   switch (value.type()) {
     case Json::value_t::null:

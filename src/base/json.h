@@ -21,6 +21,22 @@ class JsonReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How deep arrays and objects from outside (the page's calls, the update
+// manifest) may nest. Far more than any command reads; far less than what
+// copying or writing a value, which recurse, could take from a stack.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// A text from outside nested deeper than kMaxJsonDepth. Its text, "nested
+// deeper than 64 levels", is meant to follow the name of what was read.
+class JsonDepthError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Json::parse for text from outside: throws JsonDepthError before building
+// anything when it nests too deep, else as Json::parse does.
+Json parse_outside_json(std::string_view text);
+
 // "string \"1500\"", "integer `5`", "null", … as used in mismatch reasons.
 std::string describe_json(const Json& value);
 [[noreturn]] void json_type_mismatch(const Json& value, std::string_view expected);

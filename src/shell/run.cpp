@@ -72,6 +72,7 @@ int run(int argc, char** argv) {
   std::error_code no_path;
   const std::string executable = std::filesystem::read_symlink("/proc/self/exe", no_path).string();
   ShellOptions options;
+  options.executable = executable;
   // Only the program's own library folder, found from the executable:
   // nothing from outside picks what the web process loads.
   if (!executable.empty()) {

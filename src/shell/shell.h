@@ -95,6 +95,10 @@ struct ShellOptions {
   // The folder of the page extension (lib/quorvi beside the executable's
   // bin/); empty: none.
   std::string page_extension_dir;
+  // The executable's path as it was at start. An update renames a new file
+  // over it, after which /proc/self/exe names the old, unlinked one
+  // ("… (deleted)"); installs and the restart go by this path. Empty: unknown.
+  std::string executable;
 };
 
 // From this size of an answer's text on, it reaches the page through a

@@ -64,22 +64,32 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   std::string name = "<unknown>";
   CallBody body;
   bool readable = false;
+  bool too_deep = false;
   if (jsc_value_is_string(value)) {
     char* text = jsc_value_to_string(value);
     try {
-      const Json message = Json::parse(text);
+      Json message = parse_outside_json(text);
       if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
         name = message["cmd"].get<std::string>();
         body.bytes_payload = message.value("bytes", false);
-        if (message.contains("args")) body.object = message["args"];
+        if (auto args = message.find("args"); args != message.end()) {
+          body.object = std::move(*args);
+        }
         readable = true;
       }
+    } catch (const JsonDepthError&) {
+      too_deep = true;
     } catch (const Json::exception&) {
     }
     g_free(text);
   }
   auto call = std::make_shared<Call>(name, reply, js, *state->shell,
                                      std::string(config::kMainWindow.label));
+  if (too_deep) {
+    call->fail("The bridge received a message nested deeper than " + std::to_string(kMaxJsonDepth) +
+               " levels");
+    return TRUE;
+  }
   if (!readable) {
     call->fail("The bridge received a message that is not a command call");
     return TRUE;

@@ -15,64 +15,91 @@ namespace quorvi::shell {
 
 namespace {
 
+// A version longer than this is refused unread: the card shows the text.
+constexpr std::size_t kMaxVersionLength = 64;
+
+// Semantic Versioning 2.0.0: numeric parts as digit texts (no leading zeros,
+// so they order by length, then by text, and need no bound on their size).
 struct Version {
-  std::vector<unsigned long> core;  // major, minor, patch
-  std::vector<std::string> pre;     // pre-release identifiers
+  std::vector<std::string_view> core;  // major, minor, patch
+  std::vector<std::string_view> pre;   // pre-release identifiers
 };
 
 bool all_digits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-std::vector<std::string> split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
+bool is_identifier(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!alnum && c != '-') return false;
+  }
+  return true;
+}
+
+bool is_numeric_without_leading_zero(std::string_view text) {
+  return all_digits(text) && (text.size() == 1 || text[0] != '0');
+}
+
+// The dot-separated identifiers of `text`; false on an empty one.
+bool split_identifiers(std::string_view text, std::vector<std::string_view>& parts) {
   while (true) {
-    const std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
+    const std::size_t dot = text.find('.');
+    const std::string_view part = text.substr(0, dot);
+    if (!is_identifier(part)) return false;
+    parts.push_back(part);
+    if (dot == std::string_view::npos) return true;
+    text.remove_prefix(dot + 1);
   }
 }
 
-Version parse_version(std::string_view text) {
-  const std::string original(text);
-  if (text.starts_with('v')) text.remove_prefix(1);
-  if (const std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-    text = text.substr(0, plus);
+// `what` names the version in the refusal ("The version", "The update's version").
+Version parse_version(std::string_view text, std::string_view what) {
+  if (text.size() > kMaxVersionLength) {
+    throw Error(std::string(what) + " is longer than " + std::to_string(kMaxVersionLength) +
+                " characters");
   }
+  auto refuse = [&]() -> Error {
+    return Error(std::string(what) + " " +
+                 Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace) +
+                 " is not a semantic version");
+  };
   Version version;
-  std::string_view core = text;
-  if (const std::size_t dash = text.find('-'); dash != std::string_view::npos) {
-    core = text.substr(0, dash);
-    version.pre = split(text.substr(dash + 1), '.');
-    for (const std::string& id : version.pre) {
-      if (id.empty()) throw Error("Invalid version " + original);
-    }
+  std::string_view rest = text;
+  if (const std::size_t plus = rest.find('+'); plus != std::string_view::npos) {
+    std::vector<std::string_view> build;  // checked, then ignored
+    if (!split_identifiers(rest.substr(plus + 1), build)) throw refuse();
+    rest = rest.substr(0, plus);
   }
-  for (const std::string& part : split(core, '.')) {
-    if (!all_digits(part) || part.size() > 9 || (part.size() > 1 && part[0] == '0')) {
-      throw Error("Invalid version " + original);
+  if (const std::size_t dash = rest.find('-'); dash != std::string_view::npos) {
+    if (!split_identifiers(rest.substr(dash + 1), version.pre)) throw refuse();
+    for (const std::string_view id : version.pre) {
+      if (all_digits(id) && !is_numeric_without_leading_zero(id)) throw refuse();
     }
-    version.core.push_back(std::stoul(part));
+    rest = rest.substr(0, dash);
   }
-  if (version.core.size() != 3) throw Error("Invalid version " + original);
+  if (!split_identifiers(rest, version.core) || version.core.size() != 3) throw refuse();
+  for (const std::string_view part : version.core) {
+    if (!is_numeric_without_leading_zero(part)) throw refuse();
+  }
   return version;
 }
 
+// Numeric identifiers without leading zeros: the longer is the larger.
+int compare_numbers(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
 // <0, 0, >0 as pre-release lists compare; an empty list (a release) is last.
-int compare_pre(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+int compare_pre(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   if (a.empty() || b.empty()) return static_cast<int>(a.empty()) - static_cast<int>(b.empty());
   for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
     const bool na = all_digits(a[i]), nb = all_digits(b[i]);
-    if (na && nb) {
-      if (a[i].size() != b[i].size()) return a[i].size() < b[i].size() ? -1 : 1;
-      if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-    } else if (na != nb) {
-      return na ? -1 : 1;  // numeric identifiers sort first
-    } else if (a[i] != b[i]) {
-      return a[i] < b[i] ? -1 : 1;
-    }
+    if (na != nb) return na ? -1 : 1;  // numeric identifiers sort first
+    const int order = na ? compare_numbers(a[i], b[i]) : a[i].compare(b[i]);
+    if (order != 0) return order < 0 ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
@@ -109,14 +136,16 @@ std::string_view update_target() {
 UpdateManifest parse_update_manifest(std::string_view text, std::string_view target) {
   Json json;
   try {
-    json = Json::parse(text);
+    json = parse_outside_json(text);
+  } catch (const JsonDepthError& e) {
+    throw Error(std::string("The update manifest is ") + e.what());
   } catch (const Json::exception&) {
     throw Error("The update manifest is not valid JSON");
   }
   if (!json.is_object()) throw Error("The update manifest is not a JSON object");
   UpdateManifest manifest;
   manifest.version = text_member(json, "version", true);
-  parse_version(manifest.version);
+  parse_version(manifest.version, "The update's version");
   manifest.notes = text_member(json, "notes", false);
   manifest.pub_date = text_member(json, "pub_date", false);
   const Json* entry = &json;
@@ -136,9 +165,11 @@ UpdateManifest parse_update_manifest(std::string_view text, std::string_view tar
 }
 
 bool is_newer_version(std::string_view candidate, std::string_view current) {
-  const Version a = parse_version(candidate);
-  const Version b = parse_version(current);
-  if (a.core != b.core) return a.core > b.core;
+  const Version a = parse_version(candidate, "The version");
+  const Version b = parse_version(current, "The version");
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (const int order = compare_numbers(a.core[i], b.core[i]); order != 0) return order > 0;
+  }
   return compare_pre(a.pre, b.pre) > 0;
 }
 

@@ -24,8 +24,9 @@ std::string_view update_target();
 // Throws quorvi::Error when the text is no usable manifest for `target`.
 UpdateManifest parse_update_manifest(std::string_view text, std::string_view target);
 
-// Semantic-version order (pre-releases before their release, build metadata
-// ignored, a leading "v" allowed). Throws quorvi::Error on a malformed version.
+// Semantic Versioning 2.0.0 precedence (pre-releases before their release,
+// build metadata ignored). Throws quorvi::Error on anything outside its
+// grammar, or longer than 64 characters.
 bool is_newer_version(std::string_view candidate, std::string_view current);
 
 // Replaces the executable at `target` with `package` (an ELF executable):

@@ -46,6 +46,16 @@ fetch(url, { cache: 'no-store' }).then(
   (error) => done({ error: error.name }));
 """
 
+# A call message straight to the bridge's handler, nested `depth` deep: the
+# page's own JSON.stringify would refuse it before it left the page.
+DEEP_CALL = """
+const [depth, done] = arguments;
+const text = '{"cmd":"get_setting","args":{"key":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
+window.webkit.messageHandlers.quorvi.postMessage(text).then(
+  (reply) => done(typeof reply === 'string' ? JSON.parse(reply) : reply),
+  (error) => done({ rejected: String(error) }));
+"""
+
 # The addresses of update manifests in the page's own module script.
 PAGE_MANIFESTS = """
 const [done] = arguments;
@@ -186,6 +196,9 @@ def main():
                                                       "signature": signature}}
         (site / "quorvi" / "latest.json").write_text(json.dumps(manifest))
 
+    def publish_raw(text):
+        (site / "quorvi" / "latest.json").write_text(text)
+
     def put(name, data):
         path = site / "quorvi" / name
         path.write_bytes(data)
@@ -198,14 +211,72 @@ def main():
         else:
             cors.write_text(origin)
 
-    # An update waits on the server from the start, for the quiet check. The
-    # new version carries a MiB of ballast after its code, so that the
-    # download comes in many chunks; the loader ignores it.
+    # The new version carries a MiB of ballast after its code, so that the
+    # download comes in many chunks; the loader ignores it. A second one,
+    # other bytes of the same program, is installed after it in the same run.
     stand_in = pathlib.Path(options.stand_in).read_bytes() + os.urandom(1 << 20)
     new_version = put("quorvi-0.7.0", stand_in)
-    publish("0.7.0", "quorvi-0.7.0", sign(new_version, fixture / "update.key", work))
+    newer_version = put("quorvi-0.8.0", pathlib.Path(options.stand_in).read_bytes()
+                        + os.urandom(1 << 20))
+    new_signature = sign(new_version, fixture / "update.key", work)
     allow_origin("app://localhost")
     server.start(*trusted)
+
+    def manifest(version, notes="n", **extra):
+        return json.dumps({"version": version, "notes": notes,
+                           "url": f"{base}/quorvi-0.7.0", "signature": new_signature, **extra})
+
+    def bridge_call_nested_deep(session):
+        checks.expect("a call nested 100,000 deep is refused by the bridge",
+                      session.execute_async(DEEP_CALL, 100000),
+                      {"error": "The bridge received a message nested deeper than 64 levels"})
+        checks.expect("the bridge answers the next call",
+                      session.execute_async(INVOKE, "get_setting", {"key": "k"}), {"ok": None})
+
+    # Servers that answer the quiet check at start with something unusable:
+    # the program stays open, shows no card and the check says why.
+    long_version = "0.7.0-" + "a" * 50000 + "<b>big</b>\nline"
+    odd_version = "0.7.0-<b>new</b>\nline"
+    for name, setup, expected, more in [
+        ("a manifest nested 150,000 deep",
+         lambda: publish_raw(manifest("0.7.0")[:-1] + ',"extra":' + "[" * 150000
+                             + "]" * 150000 + "}"),
+         "The update manifest is nested deeper than 64 levels", None),
+        ("a manifest over 1 MiB", lambda: publish_raw(manifest("0.7.0", "n" * (3 << 19))),
+         "The download is larger than expected", bridge_call_nested_deep),
+        ("a manifest that never ends", lambda: (site / ".endless").write_text(""),
+         "The download is larger than expected", None),
+        ("a version of 50,000 characters with markup", lambda: publish_raw(manifest(long_version)),
+         "The update's version is longer than 64 characters", None),
+        ("a version with markup and a line break", lambda: publish_raw(manifest(odd_version)),
+         "The update's version " + json.dumps(odd_version) + " is not a semantic version", None),
+    ]:
+        setup()
+        start = len(requests_since(request_log, 0))
+        hostile = program_session(options.driver, str(binary))
+        try:
+            deadline = time.time() + 20
+            while time.time() < deadline and not any(
+                    (r["agent"] or "").startswith("Quorvi-updater") for r in requests_since(request_log, start)):
+                time.sleep(0.1)
+            time.sleep(3)  # the answer, and a card if one were shown
+            checks.check(f"{name}: the program stays open and shows no card",
+                         "UPDATE AVAILABLE" not in Page(hostile).text().upper())
+            hostile.screenshot(artifacts / f"hostile-{len(list(artifacts.glob('hostile-*')))}.png")
+            checked = hostile.execute_async(INVOKE, "plugin:updater|check", {})
+            refused = checked == {"error": expected}
+            checks.check(f"{name}: the check refuses it", refused,
+                         "" if refused else f"expected {expected!r}, got {str(checked)[:300]}")
+            if more is not None:
+                more(hostile)
+        except (WebDriverError, OSError) as error:
+            checks.check(f"{name}: the program stays open", False, str(error))
+        finally:
+            hostile.close()
+            (site / ".endless").unlink(missing_ok=True)
+
+    # An update waits on the server from the start, for the quiet check.
+    publish("0.7.0", "quorvi-0.7.0", new_signature)
     session = program_session(options.driver, str(binary))
     try:
         def invoke(name, args=None):
@@ -232,6 +303,15 @@ def main():
             page.click("Check for updates")
             checks.check("a check finds the running version current",
                          page.wait_for("Quorvi 0.6.0 installed. You're on the latest version."))
+
+            # The page's own read of the manifest stops at 1 MiB: no notes.
+            publish_raw(json.dumps({"version": "0.6.0", "notes": "What changed in 0.6.0",
+                                    "ballast": "n" * (3 << 19)}))
+            page.open_settings()
+            page.wait_for("Quorvi 0.6.0 installed.")
+            time.sleep(2)
+            checks.check("Settings shows no notes from a manifest over 1 MiB",
+                         "WHAT'S NEW" not in page.text().upper())
 
             server.stop()
             page.click("Check for updates")
@@ -280,6 +360,28 @@ def main():
         checks.expect("the check asks for JSON as the updater",
                       [(r["path"], r["accept"], r["agent"]) for r in requests_since(request_log, start)],
                       [("/quorvi/latest.json", "application/json", "Quorvi-updater/0.6.0")])
+
+        # Versions by the whole grammar and its precedence.
+        for version, expected in [
+            ("0.7.0-rc.1+build.5", "0.7.0-rc.1+build.5"),
+            ("0.6.0+build.9", None),
+            ("0.6.0-rc.1", None),
+            ("v0.7.0", "error"),
+            ("07.0.0", "error"),
+            ("0.7.0-01", "error"),
+            ("0.7", "error"),
+            ("0.7.0+a+b", "error"),
+            ("0.7.0 ", "error"),
+        ]:
+            publish(version, "quorvi-0.7.0", new_signature)
+            checked = invoke("plugin:updater|check")
+            if expected == "error":
+                checks.expect(f"the version {version!r} is refused", checked,
+                              {"error": f"The update's version {json.dumps(version)} is not a semantic version"})
+            else:
+                checks.expect(f"the version {version!r} is read by its precedence",
+                              (checked.get("ok") or {}).get("version") if "ok" in checked else checked,
+                              expected)
 
         # Updates that must not be installed; the program stays as it was.
         other_bytes = work / "other-bytes"
@@ -351,12 +453,18 @@ def main():
         session.screenshot(artifacts / "installed.png")
 
         ran_log.unlink(missing_ok=True)
+        # A second install in the same run, from Settings, with the restart
+        # after it: it replaces the program at its path again, though the
+        # running executable's file is gone since the first.
+        publish("0.8.0", "quorvi-0.8.0", sign(newer_version, fixture / "update.key", work))
         if ui:
-            # Once more as the user does it; the restart follows the install.
             page.click("Check for updates")
             checks.check("Settings installs the update",
-                         page.wait_for("Version 0.7.0 is available.") and page.wait_click("Update now"))
+                         page.wait_for("Version 0.8.0 is available.") and page.wait_click("Update now"))
         else:
+            checked = invoke("plugin:updater|check")
+            answer = session.execute_async(INSTALL, (checked.get("ok") or {}).get("rid", -1))
+            checks.expect("the second update installs", answer.get("ok", answer.get("error")), None)
             try:
                 invoke("plugin:process|restart")
             except WebDriverError:
@@ -367,6 +475,10 @@ def main():
         checks.expect("the restart starts the new version with the same arguments",
                       ran_log.read_text().strip() if ran_log.exists() else None,
                       "new version ran: --automation")
+        checks.expect("the second install replaced the program", sha256(binary),
+                      sha256(newer_version))
+        checks.expect("nothing is left beside the program",
+                      sorted(p.name for p in binary.parent.iterdir()), [binary.name])
     finally:
         session.close()
         server.stop()

@@ -96,6 +96,29 @@ TEST_F(InvokeToolTest, StdioAnswersAFailingLineAndGoesOnReading) {
   EXPECT_EQ(answers[1], (Json{{"ok", nullptr}}));
 }
 
+// Arguments nested far deeper than any command reads are refused whole: a
+// copy or a write of such a value would recurse until the stack is gone.
+TEST_F(InvokeToolTest, DeeplyNestedArgumentsAreRefusedAndTheToolGoesOn) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const ToolRun r =
+      run("--stdio", R"({"cmd":"get_setting","args":{"key":)" + deep + "}}\n" +
+                         Json{{"cmd", "get_setting"}, {"args", {{"key", "k"}}}}.dump() + "\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::istringstream out(r.out);
+  std::vector<Json> answers;
+  for (std::string line; std::getline(out, line);) answers.push_back(Json::parse(line));
+  ASSERT_EQ(answers.size(), 2u) << r.out;
+  EXPECT_EQ(answers[0], (Json{{"error", "request is nested deeper than 64 levels"}}));
+  EXPECT_EQ(answers[1], (Json{{"ok", nullptr}}));
+
+  // One argument of a command line holds at most 128 KiB.
+  const std::string args = (dir_.path() / "deep-args").string();
+  std::ofstream(args) << R"({"key":)" << std::string(60000, '[') << std::string(60000, ']') << "}";
+  const ToolRun one = run("get_setting \"$(cat " + quote(args) + ")\"");
+  EXPECT_EQ(one.exit_code, 1);
+  EXPECT_EQ(one.err, "arguments are nested deeper than 64 levels\n");
+}
+
 TEST_F(InvokeToolTest, StdioAnswersEveryLineInOrder) {
   const std::string lines =
       Json{{"cmd", "set_setting"}, {"args", {{"key", "k"}, {"value", "v"}}}}.dump() + "\n" +

@@ -167,8 +167,15 @@ TEST(UpdateManifest, RefusesManifestsItCannotUse) {
   const std::vector<Row> rows = {
       {"not json", "The update manifest is not valid JSON"},
       {"[]", "The update manifest is not a JSON object"},
+      {R"({"version":"0.7.0","url":"https://h/q","signature":"s","extra":)" +
+           std::string(150000, '[') + std::string(150000, ']') + "}",
+       "The update manifest is nested deeper than 64 levels"},
+      {R"({"version":"0.7.0","url":"https://h/q","signature":"s","notes":)" + std::string(60, '[') +
+           std::string(60, ']') + "}",
+       "The update manifest's `notes` is not text"},
       {R"({"url":"https://h/q","signature":"s"})", "The update manifest has no `version`"},
-      {R"({"version":"seven","url":"https://h/q","signature":"s"})", "Invalid version seven"},
+      {R"({"version":"seven","url":"https://h/q","signature":"s"})",
+       "The update's version \"seven\" is not a semantic version"},
       {R"({"version":"0.7.0","platforms":{"windows-x86_64":{"url":"https://h","signature":"s"}}})",
        "The update manifest has no entry for the platform linux-x86_64"},
       {R"({"version":"0.7.0","signature":"s"})", "The update manifest has no `url`"},
@@ -182,35 +189,102 @@ TEST(UpdateManifest, RefusesManifestsItCannotUse) {
   }
 }
 
-TEST(UpdateVersions, OrderAsSemanticVersions) {
-  struct Row {
-    std::string candidate;
-    std::string current;
-    bool newer;
-  };
-  const std::vector<Row> rows = {
-      {"0.7.0", "0.6.0", true},
-      {"0.6.1", "0.6.0", true},
-      {"1.0.0", "0.6.0", true},
-      {"0.6.0", "0.6.0", false},
-      {"0.5.9", "0.6.0", false},
-      {"0.10.0", "0.9.0", true},  // numbers, not text
-      {"v0.7.0", "0.6.0", true},
-      {"0.7.0-beta.1", "0.6.0", true},
-      {"0.6.0-rc.1", "0.6.0", false},
-      {"0.6.0", "0.6.0-rc.1", true},
-      {"0.6.0-rc.2", "0.6.0-rc.10", false},
-      {"0.6.0-rc.a", "0.6.0-rc.1", true},
-      {"0.6.0+build.5", "0.6.0", false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(is_newer_version(row.candidate, row.current), row.newer)
-        << row.candidate << " vs " << row.current;
+// The precedence examples of Semantic Versioning 2.0.0, lowest first: every
+// later one is newer than every earlier one, and none is newer than itself.
+TEST(UpdateVersions, OrderBySemanticVersionPrecedence) {
+  const std::vector<std::string> ascending = {"0.6.0-rc.1",
+                                              "0.6.0",
+                                              "0.9.0",
+                                              "0.10.0",
+                                              "1.0.0-0.3.7",
+                                              "1.0.0-alpha",
+                                              "1.0.0-alpha.1",
+                                              "1.0.0-alpha.beta",
+                                              "1.0.0-beta",
+                                              "1.0.0-beta.2",
+                                              "1.0.0-beta.11",
+                                              "1.0.0-rc.1",
+                                              "1.0.0-x.7.z.92",
+                                              "1.0.0-x-y-z.--",
+                                              "1.0.0",
+                                              "2.0.0",
+                                              "2.1.0",
+                                              "2.1.1",
+                                              "10.0.0",
+                                              "99999999999999999999.0.0",
+                                              "100000000000000000000.0.0"};
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    for (std::size_t j = 0; j < ascending.size(); ++j) {
+      EXPECT_EQ(is_newer_version(ascending[j], ascending[i]), j > i)
+          << ascending[j] << " vs " << ascending[i];
+    }
   }
-  for (const char* bad : {"0.7", "0.7.0.1", "07.0.0", "0.7.x", "", "0.7.0-"}) {
+  // Build metadata is no part of precedence.
+  const std::vector<std::pair<std::string, std::string>> same = {
+      {"1.0.0+20130313144700", "1.0.0"},
+      {"1.0.0-alpha+001", "1.0.0-alpha"},
+      {"1.0.0-beta+exp.sha.5114f85", "1.0.0-beta+other"},
+      {"1.0.0+21AF26D3----117B344092BD", "1.0.0+0"},
+  };
+  for (const auto& [a, b] : same) {
+    EXPECT_FALSE(is_newer_version(a, b)) << a << " vs " << b;
+    EXPECT_FALSE(is_newer_version(b, a)) << b << " vs " << a;
+  }
+}
+
+TEST(UpdateVersions, AcceptOnlyTheSemanticVersionGrammar) {
+  for (const char* good :
+       {"0.0.4", "1.2.3", "10.20.30", "1.1.2-prerelease+meta", "1.1.2+meta", "1.1.2+meta-valid",
+        "1.0.0-alpha", "1.0.0-alpha.beta.1", "1.0.0-alpha0.valid", "1.0.0-alpha.0valid",
+        "1.0.0-alpha-a.b-c-somethinglong+build.1-aef.1-its-okay", "1.0.0-rc.1+build.123",
+        "2.0.0-rc.1+build.123", "1.2.3----RC-SNAPSHOT.12.9.1--.12+788",
+        "1.2.3----R-S.12.9.1--.12+meta", "1.0.0+0.build.1-rc.10000aaa-kk-0.1", "1.0.0-0A.is.legal",
+        "1.2.3-0123a", "1.0.0+01"}) {
+    EXPECT_EQ(error_of([&] { is_newer_version(good, "0.6.0"); }), "") << good;
+  }
+  for (const std::string bad : {"1",
+                                "1.2",
+                                "1.2.3.4",
+                                "1.2.3-0123",
+                                "1.2.3-0123.0123",
+                                "1.1.2+.123",
+                                "+invalid",
+                                "-invalid",
+                                "-invalid+invalid",
+                                "alpha",
+                                "alpha.beta.1",
+                                "1.0.0-alpha_beta",
+                                "1.0.0-alpha..",
+                                "1.0.0-alpha..1",
+                                "01.1.1",
+                                "1.01.1",
+                                "1.1.01",
+                                "1.2.3-",
+                                "1.2.3+",
+                                "1.2.3-+",
+                                "1.2-SNAPSHOT",
+                                "1.2.31.2.3----RC-SNAPSHOT.12.09.1--..12+788",
+                                "+justmeta",
+                                "9.8.7+meta+meta",
+                                "9.8.7-whatever+meta+meta",
+                                "v1.2.3",
+                                " 1.2.3",
+                                "1.2.3 ",
+                                "1.2.3\n",
+                                "1.2.3-<b>x</b>",
+                                "",
+                                "1.2.3-\xc3\xa9"}) {
     EXPECT_EQ(error_of([&] { is_newer_version(bad, "0.6.0"); }),
-              std::string("Invalid version ") + bad);
+              "The version " + Json(bad).dump() + " is not a semantic version")
+        << bad;
   }
+  // A length bound, so that no card shows a page of version text.
+  const std::string longest = "1.0.0-" + std::string(58, 'a');
+  EXPECT_EQ(error_of([&] { is_newer_version(longest, "0.6.0"); }), "");
+  EXPECT_EQ(error_of([&] { is_newer_version(longest + "a", "0.6.0"); }),
+            "The version is longer than 64 characters");
+  EXPECT_EQ(error_of([&] { is_newer_version("1.0.0+" + std::string(50000, 'a'), "0.6.0"); }),
+            "The version is longer than 64 characters");
 }
 
 std::string read_file(const std::filesystem::path& path) {

@@ -4,7 +4,9 @@
 // page then restarts the program (plugin:process|restart).
 //
 //   plugin:updater|check                 {} -> null, or {rid, currentVersion,
-//                                           version, date, body, rawJson}
+//                                           version, date, body}
+// The manifest itself is not handed on: the page reads none of it beyond
+// these members.
 //   plugin:updater|download              {rid, onEvent} -> null (verified, kept)
 //   plugin:updater|install               {rid} -> null
 //   plugin:updater|download_and_install  {rid, onEvent} -> null
@@ -14,7 +16,6 @@
 //
 // Network work runs on a thread of its own; every answer and event is posted
 // back to the GTK thread, in order.
-#include <filesystem>
 #include <thread>
 
 #include "base/error.h"
@@ -131,8 +132,11 @@ std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> ch
   return package;
 }
 
-void install(const std::string& package) {
-  install_executable(package, std::filesystem::read_symlink("/proc/self/exe"));
+// Over the path the program started from: once one install has replaced the
+// file, /proc/self/exe names the unlinked old one.
+void install(const std::string& package, const std::string& executable) {
+  if (executable.empty()) throw Error("The program's own executable could not be found");
+  install_executable(package, executable);
 }
 
 class UpdaterService : public Service {
@@ -148,10 +152,11 @@ class UpdaterService : public Service {
       const bool and_install = command == "download_and_install";
       run_off_thread(
           call,
-          [manifest = update->manifest, channel = std::move(channel), and_install]() mutable {
+          [manifest = update->manifest, channel = std::move(channel), and_install,
+           executable = call->shell().options().executable]() mutable {
             auto package =
                 std::make_shared<const std::string>(download(manifest, std::move(channel)));
-            if (and_install) install(*package);
+            if (and_install) install(*package, executable);
             return package;
           },
           [update](const std::shared_ptr<const std::string>& package, const CallPtr& answer) {
@@ -163,8 +168,8 @@ class UpdaterService : public Service {
       if (!update->package) throw Error("The update has not been downloaded yet");
       run_off_thread(
           call,
-          [package = update->package] {
-            install(*package);
+          [package = update->package, executable = call->shell().options().executable] {
+            install(*package, executable);
             return true;
           },
           [](bool, const CallPtr& answer) { answer->ok(nullptr); });
@@ -183,11 +188,9 @@ class UpdaterService : public Service {
           request.url = std::string(config::updater_config().endpoint);
           request.accept = "application/json";
           request.max_bytes = kMaxManifest;
-          const std::string text = https_get(request);
-          return std::make_pair(parse_update_manifest(text, update_target()), text);
+          return parse_update_manifest(https_get(request), update_target());
         },
-        [](const std::pair<UpdateManifest, std::string>& found, const CallPtr& answer) {
-          const UpdateManifest& manifest = found.first;
+        [](const UpdateManifest& manifest, const CallPtr& answer) {
           if (!is_newer_version(manifest.version, config::kVersion)) {
             answer->ok(nullptr);
             return;
@@ -200,7 +203,6 @@ class UpdaterService : public Service {
           record["version"] = manifest.version;
           record["date"] = manifest.pub_date.empty() ? Json(nullptr) : Json(manifest.pub_date);
           record["body"] = manifest.notes;
-          record["rawJson"] = Json::parse(found.second);
           answer->ok(record);
         });
   }

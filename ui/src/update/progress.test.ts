@@ -35,6 +35,27 @@ describe('download progress', () => {
   });
 });
 
+// Exact halves whose floating-point quotient falls just below the half.
+describe('progress percentage in whole numbers', () => {
+  it.each<[number, number, number]>([
+    [23, 40, 58],
+    [29, 200, 15],
+    [1, 8, 13],
+    [7, 40, 18],
+    [1, 3, 33],
+    [2, 3, 67],
+    [199, 200, 100],
+    [1, 201, 0],
+    [0, 10, 0],
+    [10, 10, 100],
+    [15, 10, 100],
+    [1, 2 ** 52, 0],
+    [2 ** 51, 2 ** 52, 50],
+  ])('%d of %d is %d', (done, total, percent) => {
+    expect(reported([started(total), chunk(done)])).toEqual([percent]);
+  });
+});
+
 describe('progress bar', () => {
   it.each<[number, string, string]>([
     [-1, '40%', 'Downloading update…'],
