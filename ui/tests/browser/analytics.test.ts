@@ -82,6 +82,47 @@ describe('month by month', () => {
   });
 });
 
+describe('what the month bars draw', () => {
+  it('heights in proportion to the amounts, at least 6 %, labels clear of the bars and inside the card', async () => {
+    const page = await analyticsWith([
+      { client_name: 'A', amount: 50, date: '2026-04-03' },
+      { client_name: 'B', amount: 100000, date: '2026-06-20' },
+      { client_name: 'C', amount: 90000, date: '2026-07-20' },
+      { client_name: 'D', amount: 45000, date: '2026-09-20' },
+    ]);
+    const drawn = await page.getByTestId('fy-bars').evaluate((row) => {
+      const rect = (el: Element | null) => (el ? (({ top, bottom, height }) => ({ top, bottom, height }))(el.getBoundingClientRect()) : null);
+      return {
+        row: rect(row),
+        columns: [...row.querySelectorAll('[data-month]')].map((col) => {
+          const spans = col.querySelectorAll('span');
+          return { month: col.getAttribute('data-month'), bar: rect(col.querySelector('[data-bar]')), label: rect(spans[0]), monthLabel: rect(spans[spans.length - 1]) };
+        }),
+      };
+    });
+    const byMonth = new Map(drawn.columns.map((c) => [c.month, c]));
+    const full = byMonth.get('2026-06')?.bar;
+    expect(full).toBeTruthy();
+    if (!full || !drawn.row) return;
+    const expected: Array<[string, number]> = [['2026-04', 0.06], ['2026-06', 1], ['2026-07', 0.9], ['2026-09', 0.45]];
+    for (const [month, share] of expected) {
+      const column = byMonth.get(month);
+      const bar = column?.bar;
+      const label = column?.label;
+      expect(bar && label, month).toBeTruthy();
+      if (!bar || !label || !column.monthLabel) continue;
+      expect(Math.abs(bar.height - share * full.height), `${month}: ${bar.height} of ${full.height}`).toBeLessThan(0.75);
+      expect(Math.abs(bar.bottom - full.bottom), `${month} stands on the common base`).toBeLessThan(0.75);
+      expect(Math.abs(bar.top - label.bottom - 4), `${month} label 0.25rem above its bar`).toBeLessThan(1);
+      expect(column.monthLabel.top, `${month} month label below the bars`).toBeGreaterThanOrEqual(bar.bottom);
+    }
+    // The tallest bar's label tops the 9rem row; the month labels end it.
+    expect(drawn.row.height).toBeCloseTo(144, 0);
+    expect(Math.abs((byMonth.get('2026-06')?.label?.top ?? 0) - drawn.row.top)).toBeLessThan(1);
+    expect(Math.abs((byMonth.get('2026-06')?.monthLabel?.bottom ?? 0) - drawn.row.bottom)).toBeLessThan(1);
+  });
+});
+
 describe('how money comes in', () => {
   it('amounts 1 and 2 give 33 % and 67 %, segments of a third and two thirds, largest first', async () => {
     const page = await analyticsWith([
@@ -168,7 +209,7 @@ describe('top organisations and clients', () => {
 });
 
 describe('screenshots', () => {
-  it('analytics in light and dark, with data and empty, at 1240 × 800', async () => {
+  it('analytics in light and dark, with data and empty, at 1240 × 800 and 980 × 640', async () => {
     let page = await analyticsWith([]);
     await shootScreen(page, 'analytics-empty-light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
@@ -197,5 +238,21 @@ describe('screenshots', () => {
     await shootScreen(page, 'analytics-dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
     await shootScreen(page, 'analytics-dark-bottom');
+
+    // The smallest window the program opens to.
+    await page.setViewportSize({ width: 980, height: 640 });
+    try {
+      await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
+      await shootScreen(page, 'analytics-980-dark');
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await shootScreen(page, 'analytics-980-dark-bottom');
+      await page.getByRole('button', { name: /Go Light/ }).click();
+      await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
+      await shootScreen(page, 'analytics-980-light');
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await shootScreen(page, 'analytics-980-light-bottom');
+    } finally {
+      await page.setViewportSize({ width: 1240, height: 800 });
+    }
   });
 });

@@ -19,20 +19,27 @@ function MonthBars({ months }: { months: Analytics['fy_months'] }) {
             key={point.month}
             data-month={point.month}
             title={`${formatMonthLabel(point.month)}: ${formatCurrency(point.amount)} · ${receiptCount(point.count)}`}
-            className="flex min-w-0 flex-1 flex-col items-center justify-end gap-1"
+            className="flex min-w-0 flex-1 flex-col items-center gap-1"
           >
-            <span className="tabular min-h-[1em] font-mono text-[9px] leading-none text-paper-faint">
-              {height === null ? '' : formatCompactCurrency(point.amount)}
-            </span>
-            {height === null ? (
-              <div data-flat="" className="w-full border-t border-dashed border-line-strong" />
-            ) : (
-              <div
-                data-bar=""
-                className={cx('w-4/5 rounded-t-[4px]', last ? 'bg-mint-deep' : 'bg-mint-deep/15')}
-                style={{ height: `${height}%` }}
-              />
-            )}
+            {/* Heights are shares of the space between the label band at the
+                top and the month label, so the tallest label stays in the row. */}
+            <div className="relative mt-[calc(9px+0.25rem)] min-h-0 w-full flex-1">
+              <span
+                className="tabular absolute inset-x-0 text-center font-mono text-[9px] leading-none whitespace-nowrap text-paper-faint"
+                style={{ bottom: `calc(${height ?? 0}% + 0.25rem)` }}
+              >
+                {height === null ? '' : formatCompactCurrency(point.amount)}
+              </span>
+              {height === null ? (
+                <div data-flat="" className="absolute inset-x-0 bottom-0 border-t border-dashed border-line-strong" />
+              ) : (
+                <div
+                  data-bar=""
+                  className={cx('absolute bottom-0 left-[10%] w-4/5 rounded-t-[4px]', last ? 'bg-mint-deep' : 'bg-mint-deep/15')}
+                  style={{ height: `${height}%` }}
+                />
+              )}
+            </div>
             <span className={cx('font-mono text-[10px] uppercase', last ? 'font-medium text-paper' : 'text-paper-faint')}>
               {formatMonthLabel(point.month)}
             </span>
