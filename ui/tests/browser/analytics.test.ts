@@ -177,6 +177,73 @@ describe('how money comes in', () => {
   });
 });
 
+// What a web view without colour mixing keeps of the page: its parser drops
+// every declaration that uses color-mix(), inline or in a sheet, and every
+// @supports block that asks for it. On only while local storage says so.
+const withoutColorMix = `
+(() => {
+  if (localStorage.getItem('test:no-color-mix') !== '1') return;
+  const mixes = (value) => String(value).includes('color-mix');
+  // By the attribute's text: a shorthand holding var() has no longhand values to read.
+  const dropInline = (el) => {
+    for (const declaration of (el.getAttribute('style') ?? '').split(';')) {
+      const colon = declaration.indexOf(':');
+      if (colon > 0 && mixes(declaration.slice(colon))) el.style.removeProperty(declaration.slice(0, colon).trim());
+    }
+  };
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'attributes') dropInline(record.target);
+      for (const node of record.addedNodes) {
+        if (node.nodeType !== 1) continue;
+        if (node.hasAttribute('style')) dropInline(node);
+        for (const el of node.querySelectorAll('[style]')) dropInline(el);
+      }
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+  const strip = (list) => {
+    for (let i = list.cssRules.length - 1; i >= 0; i -= 1) {
+      const rule = list.cssRules[i];
+      if (rule instanceof CSSSupportsRule && mixes(rule.conditionText)) list.deleteRule(i);
+      else if (rule.style) for (const name of [...rule.style]) { if (mixes(rule.style.getPropertyValue(name))) rule.style.removeProperty(name); }
+      if (rule.cssRules && list.cssRules[i] === rule) strip(rule);
+    }
+  };
+  addEventListener('load', () => {
+    for (const sheet of document.styleSheets) strip(sheet);
+    window.__noColorMix = true;
+  });
+})();
+`;
+
+describe('without colour mixing', () => {
+  it('each payment mode falls back to its plain colour variable', async () => {
+    await session.context.addInitScript(withoutColorMix);
+    await pinnedAt(session, today, { 'test:no-color-mix': '1' });
+    for (const [client_name, amount, payment_mode] of [['A', 400, 'Cash'], ['B', 300, 'UPI'], ['C', 200, 'Bank Transfer'], ['D', 100, 'Cash']] as const) {
+      await seed(session, { client_name, amount, payment_mode, date: '2026-05-01' });
+    }
+    const db = join(session.core.dataHome, 'com.nalvern.billing', 'receipts.db');
+    execFileSync('sqlite3', [db, "UPDATE receipts SET payment_mode = 'Cheque' WHERE client_name = 'D'"]);
+    await showProgram(session);
+    const page = session.page;
+    await page.waitForFunction(() => (window as unknown as { __noColorMix?: boolean }).__noColorMix === true);
+    await nav(page, 'Analytics').click();
+    await page.getByRole('heading', { name: 'Analytics' }).waitFor();
+
+    // The stand-in works: a utility colour at 15 % shows its plain variable.
+    const mintDeep = 'rgb(0, 111, 87)';
+    const mint = 'rgb(0, 129, 95)';
+    expect(await page.getByTestId('fy-bars').locator('[data-bar]').first().evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(mintDeep);
+    const segments = await page.getByTestId('mode-bar').locator('[data-mode]').evaluateAll((els) =>
+      els.map((el) => [el.getAttribute('data-mode'), getComputedStyle(el).backgroundColor]),
+    );
+    expect(segments).toEqual([['Cash', mintDeep], ['UPI', mintDeep], ['Bank Transfer', mintDeep], ['Cheque', mint]]);
+    const squares = await page.getByTestId('mode-rows').locator('span.rounded-sm').evaluateAll((els) => els.map((el) => getComputedStyle(el).backgroundColor));
+    expect(squares).toEqual([mintDeep, mintDeep, mintDeep, mint]);
+  });
+});
+
 describe('top organisations and clients', () => {
   it('without organisation-linked billing the card says so; tracks fill to 100 % and 25 %', async () => {
     const page = await analyticsWith([

@@ -5,7 +5,7 @@ import { getAnalytics, type Analytics } from '../../commands';
 import { formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
 import { Card, cx, EmptyState, SectionTitle } from '../../kit';
 import { barPercent, receiptCount } from '../dashboard/rules';
-import { clientTracks, modeColor, modeShares } from './rules';
+import { clientTracks, modeClass, modeShares } from './rules';
 
 function MonthBars({ months }: { months: Analytics['fy_months'] }) {
   const maximum = Math.max(1, ...months.map((m) => m.amount));
@@ -61,8 +61,8 @@ function ModeSplitCard({ split }: { split: Analytics['mode_split'] }) {
             key={m.mode}
             data-mode={m.mode}
             title={`${m.mode}: ${formatCurrency(m.amount)}`}
-            className="h-full"
-            style={{ width: `${m.share}%`, background: modeColor(m.mode) }}
+            className={cx('h-full', modeClass(m.mode))}
+            style={{ width: `${m.share}%` }}
           />
         ))}
       </div>
@@ -70,7 +70,7 @@ function ModeSplitCard({ split }: { split: Analytics['mode_split'] }) {
         {shares.map((m) => (
           <div key={m.mode} className="flex items-center justify-between text-sm">
             <span className="flex min-w-0 items-center gap-2 text-paper-dim">
-              <span className="h-2.5 w-2.5 shrink-0 rounded-sm" style={{ background: modeColor(m.mode) }} />
+              <span className={cx('h-2.5 w-2.5 shrink-0 rounded-sm', modeClass(m.mode))} />
               <span className="truncate">{m.mode}</span>
               <span className="font-mono text-[10px] text-paper-faint">×{m.count}</span>
             </span>
