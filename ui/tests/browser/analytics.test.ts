@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pinnedAt, showProgram, timezoneId } from './clock';
-import { Session, sharePageSession, shootScreen } from './harness';
+import { expectShot, Session, sharePageSession, shootScreen } from './harness';
 import { nav, ok, seed, type SeedReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -278,9 +278,9 @@ describe('top organisations and clients', () => {
 describe('screenshots', () => {
   it('analytics in light and dark, with data and empty, at 1240 × 800 and 980 × 640', async () => {
     let page = await analyticsWith([]);
-    await shootScreen(page, 'analytics-empty-light');
+    await expectShot(page, await shootScreen(page, 'analytics-empty-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'analytics-empty-dark');
+    await expectShot(page, await shootScreen(page, 'analytics-empty-dark'), 'dark');
 
     const data: SeedReceipt[] = [
       { client_name: 'Kaveri Mills', amount: 18000, date: '2026-04-14', payment_mode: 'Bank Transfer' },
@@ -300,24 +300,24 @@ describe('screenshots', () => {
         input: { client_name: 'Lakshmi Menon', client_contact: null, service_description: 'Audit', amount: 22000, payment_mode: 'Cash', date: '2026-09-01', client_id: person, paid: true },
       });
     });
-    await shootScreen(page, 'analytics-light');
+    await expectShot(page, await shootScreen(page, 'analytics-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'analytics-dark');
+    await expectShot(page, await shootScreen(page, 'analytics-dark'), 'dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-    await shootScreen(page, 'analytics-dark-bottom');
+    await expectShot(page, await shootScreen(page, 'analytics-dark-bottom'), 'dark');
 
     // The smallest window the program opens to.
     await page.setViewportSize({ width: 980, height: 640 });
     try {
       await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
-      await shootScreen(page, 'analytics-980-dark');
+      await expectShot(page, await shootScreen(page, 'analytics-980-dark'), 'dark');
       await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-      await shootScreen(page, 'analytics-980-dark-bottom');
+      await expectShot(page, await shootScreen(page, 'analytics-980-dark-bottom'), 'dark');
       await page.getByRole('button', { name: /Go Light/ }).click();
       await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
-      await shootScreen(page, 'analytics-980-light');
+      await expectShot(page, await shootScreen(page, 'analytics-980-light'), 'light');
       await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-      await shootScreen(page, 'analytics-980-light-bottom');
+      await expectShot(page, await shootScreen(page, 'analytics-980-light-bottom'), 'light');
     } finally {
       await page.setViewportSize({ width: 1240, height: 800 });
     }

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pinnedAt, showProgram, timezoneId } from './clock';
-import { Session, sharePageSession, shootScreen } from './harness';
+import { expectShot, Session, sharePageSession, shootScreen } from './harness';
 import { currentView, ok, seed, sent, type SeedReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -584,9 +584,9 @@ describe('screenshots', () => {
   it('the dashboard in light and dark, with data and empty, at 1240 × 800 and 980 × 640', async () => {
     let page = await dashboardWith([]);
     await expect.poll(() => actionRows(page).count()).toBe(2);
-    await shootScreen(page, 'dashboard-empty-light');
+    await expectShot(page, await shootScreen(page, 'dashboard-empty-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'dashboard-empty-dark');
+    await expectShot(page, await shootScreen(page, 'dashboard-empty-dark'), 'dark');
 
     await pinnedAt(session, today);
     await ok(session, 'save_org', { input: { id: null, name: 'Kaveri Mills', contact: '', notes: '' } });
@@ -605,24 +605,24 @@ describe('screenshots', () => {
     page = session.page;
     await loaded(page);
     await expect.poll(() => page.locator('[data-recent]').count()).toBe(5);
-    await shootScreen(page, 'dashboard-light');
+    await expectShot(page, await shootScreen(page, 'dashboard-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'dashboard-dark');
+    await expectShot(page, await shootScreen(page, 'dashboard-dark'), 'dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-    await shootScreen(page, 'dashboard-dark-bottom');
+    await expectShot(page, await shootScreen(page, 'dashboard-dark-bottom'), 'dark');
 
     // The smallest window the program opens to.
     await page.setViewportSize({ width: 980, height: 640 });
     try {
       await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
-      await shootScreen(page, 'dashboard-980-dark');
+      await expectShot(page, await shootScreen(page, 'dashboard-980-dark'), 'dark');
       await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-      await shootScreen(page, 'dashboard-980-dark-bottom');
+      await expectShot(page, await shootScreen(page, 'dashboard-980-dark-bottom'), 'dark');
       await page.getByRole('button', { name: /Go Light/ }).click();
       await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
-      await shootScreen(page, 'dashboard-980-light');
+      await expectShot(page, await shootScreen(page, 'dashboard-980-light'), 'light');
       await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-      await shootScreen(page, 'dashboard-980-light-bottom');
+      await expectShot(page, await shootScreen(page, 'dashboard-980-light-bottom'), 'light');
     } finally {
       await page.setViewportSize({ width: 1240, height: 800 });
     }

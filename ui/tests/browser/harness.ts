@@ -291,12 +291,12 @@ export const typeInPage = (page: Page, selector: string, text: string, gap: numb
 
 /** A screenshot of the whole page once its fonts are in and the pointer is
  *  out of the way, kept under build/ui-screenshots. */
-export async function shootScreen(page: Page, name: string): Promise<void> {
+export async function shootScreen(page: Page, name: string): Promise<Buffer> {
   mkdirSync(screenshotDir, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
   await page.mouse.move(1230, 790);
   await page.waitForTimeout(500);
-  await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+  return page.screenshot({ path: join(screenshotDir, `${name}.png`) });
 }
 
 /** The page's background in each theme, under a grain that moves each
