@@ -294,7 +294,7 @@ describe('what the bars draw', () => {
 });
 
 describe('what the stat cards draw', () => {
-  // The Part's example (12 receipts, 2 void, 3 this month) with large sums.
+  // Twelve receipts, two void and three this month, with large sums.
   async function bigLedger(): Promise<Page> {
     await pinnedAt(session, today);
     const made = [];
