@@ -75,7 +75,7 @@ def check_drawn(road, session, size, months, amounts):
     per_row = len([c for c in cards if c["top"] == cards[0]["top"]])
     print(f"     {width}×{height} (page {inner[0]}×{inner[1]}): {per_row} cards a row, values "
           + "/".join(str(c["value"]["size"]) for c in cards) + " px")
-    road.check(f"{width}×{height}: two or four cards a row", per_row in (2, 4), str(per_row))
+    road.check(f"{width}×{height}: one, two or four cards a row", per_row in (1, 2, 4), str(per_row))
     for card in cards:
         road.check(f"{width}×{height} {card['id']}: value at 14 px or more", card["value"]["size"] >= 14,
                    str(card["value"]))

@@ -295,8 +295,8 @@ describe('what the bars draw', () => {
 
 describe('what the stat cards draw', () => {
   // Twelve receipts, two void and three this month, with large sums.
-  async function bigLedger(): Promise<Page> {
-    await pinnedAt(session, today);
+  async function bigLedger(storage: Record<string, string> = {}): Promise<Page> {
+    await pinnedAt(session, today, storage);
     const made = [];
     for (let i = 0; i < 9; i += 1) made.push(await seed(session, { client_name: `Old ${i}`, amount: 1763999.5, date: '2026-05-10' }));
     for (let i = 0; i < 3; i += 1) made.push(await seed(session, { client_name: `New ${i}`, amount: 2000, date: `2026-12-0${i + 1}` }));
@@ -335,8 +335,8 @@ describe('what the stat cards draw', () => {
     expect(receipts?.caption.outside).toBe(false);
   });
 
-  it('values at 14 px or more, labels at 10 px, nothing cut, at every size from 980 × 640 up', async () => {
-    const page = await bigLedger();
+  it.each(['default', 'xl'])('values at 14 px or more, labels at 10 px, nothing cut, at every size from 980 × 640 up, text size %s', async (fontScale) => {
+    const page = await bigLedger({ prefs: JSON.stringify({ fontScale, reduceMotion: false, highContrast: false }) });
     const sizes: Array<[number, number]> = [[980, 640], [1024, 700], [1100, 720], [1180, 760], [1240, 800], [1280, 800], [1366, 768], [1440, 900], [1520, 900], [1600, 900], [1920, 1080], [2560, 1440]];
     const layout: string[] = [];
     try {
@@ -345,8 +345,8 @@ describe('what the stat cards draw', () => {
         await settled(page);
         const cards = await drawnCards(page);
         const perRow = cards.filter((c) => c.top === cards[0].top).length;
-        layout.push(`${width}×${height}: ${perRow} per row, values ${cards.map((c) => c.value.size).join('/')} px`);
-        expect([2, 4], `${width}: ${perRow} per row`).toContain(perRow);
+        layout.push(`${fontScale} ${width}×${height}: ${perRow} per row, values ${cards.map((c) => c.value.size).join('/')} px`);
+        expect([1, 2, 4], `${width}: ${perRow} per row`).toContain(perRow);
         for (const card of cards) {
           const at = `${width}×${height} ${card.id}`;
           expect(card.value.size, `${at} value size`).toBeGreaterThanOrEqual(14);

@@ -264,8 +264,10 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
             </div>
           </section>
 
-          {/* Two cards a row until the column holds four at full size. */}
-          <div className="mt-5 grid grid-cols-2 gap-5 @min-[52rem]:grid-cols-4">
+          {/* The cards reflow rather than shrink their figures: one a row in a
+              narrow column (large text in a small window), two, then four
+              once the column holds four at full size. */}
+          <div className="mt-5 grid grid-cols-1 gap-5 @min-[20rem]:grid-cols-2 @min-[52rem]:grid-cols-4">
             <StatCard id="fy" icon={CalendarIcon} label={stats?.fy_label ?? 'This FY'} value={stats ? formatCurrency(stats.fy_amount) : dash} caption="since 1 April" />
             <StatCard id="all-time" icon={BarChartIcon} label="All-time" value={stats ? formatCurrency(stats.total_amount) : dash} caption="total collected" />
             <StatCard id="average" icon={TargetIcon} label="Average" value={stats ? formatCurrency(roundHalfUp(stats.avg_amount)) : dash} caption="per receipt" />
