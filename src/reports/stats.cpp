@@ -4,16 +4,15 @@ namespace quorvi {
 
 namespace {
 
+// The two months' figures are not summed here: they are the points of the
+// month series (below), so a month's figure and its bar are one sum. Two
+// statements would add the same amounts in different orders (a table scan
+// here, the date index there) and could differ in the last digit.
 constexpr const char* kTotalsQuery =
     "SELECT COUNT(*),\n"
     "                    COUNT(CASE WHEN status = 'void' THEN 1 END),\n"
     "                    COALESCE(SUM(CASE WHEN status = 'active' THEN amount END), 0),\n"
-    "                    COUNT(CASE WHEN date LIKE ?1 || '%' AND status = 'active' THEN 1 END),\n"
-    "                    COALESCE(SUM(CASE WHEN date LIKE ?1 || '%' AND status = 'active' THEN "
-    "amount END), 0),\n"
-    "                    COALESCE(SUM(CASE WHEN date LIKE ?2 || '%' AND status = 'active' THEN "
-    "amount END), 0),\n"
-    "                    COALESCE(SUM(CASE WHEN date >= ?3 AND status = 'active' THEN amount "
+    "                    COALESCE(SUM(CASE WHEN date >= ?1 AND status = 'active' THEN amount "
     "END), 0)\n"
     "             FROM receipts";
 
@@ -31,17 +30,12 @@ Stats get_stats(db::Connection& conn, const platform::Date& today) {
   s.fy_label = financial_year_label(fy_start);
   {
     db::Statement totals = conn.prepare(kTotalsQuery);
-    totals.bind(1, month_key(current))
-        .bind(2, month_key(previous_month(current)))
-        .bind(3, financial_year_start_date(fy_start));
+    totals.bind(1, financial_year_start_date(fy_start));
     totals.step();
     s.total_count = totals.integer(0);
     s.void_count = totals.integer(1);
     s.total_amount = totals.real(2);
-    s.month_count = totals.integer(3);
-    s.month_amount = totals.real(4);
-    s.prev_month_amount = totals.real(5);
-    s.fy_amount = totals.real(6);
+    s.fy_amount = totals.real(3);
   }
   {
     db::Statement counts = conn.prepare(kCountsQuery);
@@ -51,6 +45,12 @@ Stats get_stats(db::Connection& conn, const platform::Date& today) {
     s.place_count = counts.integer(2);
   }
   s.monthly = active_month_series(conn, months_ending(current, 6));
+  // Oldest first: the current month last, the previous one before it.
+  const MonthPoint& this_month = s.monthly.back();
+  const MonthPoint& last_month = s.monthly[s.monthly.size() - 2];
+  s.month_amount = this_month.amount;
+  s.month_count = this_month.count;
+  s.prev_month_amount = last_month.amount;
   const std::int64_t active = s.total_count - s.void_count;
   s.avg_amount = active > 0 ? s.total_amount / static_cast<double>(active) : 0.0;
   return s;

@@ -26,6 +26,97 @@ def invoke(binary, data_home, name, args):
     return json.loads(done.stdout)
 
 
+# What the page draws, measured as it is drawn: each figure card's parts (font
+# size, cut or not, inside the card or not) and the bars' heights.
+DRAWN_CARDS = """
+return [...document.querySelectorAll('[data-stat]')].map((card) => {
+  const box = card.getBoundingClientRect();
+  const part = (name) => {
+    const el = card.querySelector(`[data-stat-${name}]`);
+    const r = el.getBoundingClientRect();
+    const style = getComputedStyle(el);
+    return {text: el.textContent, size: parseFloat(style.fontSize),
+            cut: el.scrollWidth > el.clientWidth
+                 || (style.overflowY !== 'visible' && el.scrollHeight > el.clientHeight + 1),
+            outside: r.left < box.left || r.right > box.right || r.bottom > box.bottom};
+  };
+  return {id: card.dataset.stat, top: Math.round(box.top),
+          label: part('label'), value: part('value'), caption: part('caption')};
+});"""
+
+DRAWN_BARS = """
+const row = document.querySelector(`[data-testid='${arguments[0]}']`);
+const style = getComputedStyle(row);
+const box = row.getBoundingClientRect();
+const area = box.height - parseFloat(style.borderTopWidth) - parseFloat(style.paddingTop)
+             - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom);
+const bars = {};
+for (const col of row.querySelectorAll('[data-month]')) {
+  const bar = col.querySelector('[data-bar]');
+  if (bar) bars[col.dataset.month] = bar.getBoundingClientRect().height;
+}
+return {area, bars};"""
+
+
+def month_key(day):
+    return day.strftime("%Y-%m")
+
+
+def check_drawn(road, session, size, months, amounts):
+    """At one window size: the figure cards readable whole and the bars of
+    both screens in proportion to the two months' amounts."""
+    last_month, this_month = months
+    width, height = size
+    session.set_window_rect(width=width, height=height)
+    time.sleep(0.5)
+    inner = session.execute("return [innerWidth, innerHeight];")
+    road.expect(f"{width}×{height}: the page is as wide as the window", inner[0], width)
+    cards = session.execute(DRAWN_CARDS)
+    per_row = len([c for c in cards if c["top"] == cards[0]["top"]])
+    print(f"     {width}×{height} (page {inner[0]}×{inner[1]}): {per_row} cards a row, values "
+          + "/".join(str(c["value"]["size"]) for c in cards) + " px")
+    road.check(f"{width}×{height}: one, two or four cards a row", per_row in (1, 2, 4), str(per_row))
+    for card in cards:
+        road.check(f"{width}×{height} {card['id']}: value at 14 px or more", card["value"]["size"] >= 14,
+                   str(card["value"]))
+        road.expect(f"{width}×{height} {card['id']}: label at 10 px", card["label"]["size"], 10)
+        for part in ("label", "value", "caption"):
+            road.check(f"{width}×{height} {card['id']}: {part} whole",
+                       not card[part]["cut"] and not card[part]["outside"], str(card[part]))
+    share = amounts[0] / amounts[1]
+    drawn = session.execute(DRAWN_BARS, "month-bars")
+    bars = drawn["bars"]
+    road.check(f"{width}×{height}: this month's bar fills the bar area",
+               abs(bars.get(this_month, 0) - drawn["area"]) < 0.75, str(drawn))
+    road.check(f"{width}×{height}: last month's bar in proportion",
+               abs(bars.get(last_month, 0) - max(share, 0.05) * drawn["area"]) < 0.75, str(drawn))
+    bottom = "const m = document.querySelector('main'); m.scrollTo(0, arguments[0] ? m.scrollHeight : 0);"
+    road.shot(f"dashboard-{width}x{height}")
+    session.execute(bottom, True)
+    road.shot(f"dashboard-{width}x{height}-bottom")
+    road.click("//button[contains(., 'Go Dark')]")
+    time.sleep(0.5)
+    road.shot(f"dashboard-{width}x{height}-dark-bottom")
+    session.execute(bottom, False)
+    road.shot(f"dashboard-{width}x{height}-dark")
+    road.click("//nav//button[normalize-space()='Analytics']")
+    road.wait(f"{width}×{height}: the analytics screen", lambda: road.text("//main//h1"), "Analytics")
+    time.sleep(0.5)
+    drawn = session.execute(DRAWN_BARS, "fy-bars")
+    bars = drawn["bars"]
+    road.check(f"{width}×{height}: analytics bars in proportion",
+               this_month in bars and abs(bars.get(last_month, 0) - max(share, 0.06) * bars[this_month]) < 0.75,
+               str(drawn))
+    road.shot(f"analytics-{width}x{height}-dark")
+    road.click("//button[contains(., 'Go Light')]")
+    time.sleep(0.5)
+    road.shot(f"analytics-{width}x{height}")
+    road.click("//nav//button[normalize-space()='Dashboard']")
+    road.wait(f"{width}×{height}: back on the dashboard",
+              lambda: road.text("//*[@data-testid='month-amount']") != "—", True)
+    time.sleep(0.5)
+
+
 def seed(binary, data_home):
     """Last month 40,000; this month 50,000 paid and 2,500.5 unpaid."""
     today = datetime.date.today()
@@ -114,6 +205,23 @@ def main():
         road.wait("its count of the year's receipts", lambda: road.text(by_id("fy-count")).endswith("this FY"), True)
         time.sleep(1)
         road.shot("analytics")
+
+        # A large month with void receipts (the caption "3 this month · 2 void"),
+        # at the default window and the smallest one, as WebKitGTK draws them.
+        first = today.replace(day=1)
+        for amount in (1763999.5, 1200, 300):
+            invoke(options.invoke, options.data_home, "create_receipt", {"input": {
+                "client_name": "Kaveri Mills", "service_description": "Audit", "amount": amount,
+                "payment_mode": "Cash", "date": first.isoformat(), "paid": True}})
+        stored = invoke(options.invoke, options.data_home, "list_receipts", {"query": {}})
+        for r in stored[:2]:
+            invoke(options.invoke, options.data_home, "void_receipt", {"id": r["id"]})
+        road.click("//nav//button[normalize-space()='Dashboard']")
+        road.wait("the caption of the receipts card", lambda: stat("receipts")[1], "3 this month · 2 void")
+        months = (month_key(first - datetime.timedelta(days=1)), month_key(today))
+        for size in ((1240, 800), (980, 640)):
+            check_drawn(road, session, size, months, (40000, 50000 + 2500.5 + 1763999.5))
+        session.set_window_rect(width=1240, height=800)
     finally:
         session.close()
 

@@ -102,6 +102,27 @@ TEST_F(ReportingTest, StatsSplitReceiptsByMonthYearAndStatus) {
                             {"month":"2026-12","amount":1250.25,"count":2}])"));
 }
 
+TEST_F(ReportingTest, MonthFiguresAreTheSumsOfTheirOwnBars) {
+  // Made in an order other than their dates: adding in the order made gives
+  // 0.6000000000000001, in the order of the dates 0.6. Whichever the sum, the
+  // figure and the bar of one month are one number.
+  for (const char* month : {"2026-11", "2026-12"}) {
+    receipt("Rede", 0.1, std::string(month) + "-03");
+    receipt("Asha", 0.2, std::string(month) + "-01");
+    receipt("Kiran", 0.3, std::string(month) + "-02");
+  }
+  const Json s = ok("get_stats");
+  const Json& current = s["monthly"][5];
+  const Json& previous = s["monthly"][4];
+  EXPECT_EQ(current["month"], "2026-12");
+  EXPECT_EQ(s["month_amount"].get<double>(), current["amount"].get<double>());
+  EXPECT_EQ(s["month_count"], current["count"]);
+  EXPECT_EQ(s["month_count"], 3);
+  EXPECT_DOUBLE_EQ(s["month_amount"].get<double>(), 0.6);
+  EXPECT_EQ(s["prev_month_amount"].get<double>(), previous["amount"].get<double>());
+  EXPECT_DOUBLE_EQ(s["prev_month_amount"].get<double>(), 0.6);
+}
+
 TEST_F(ReportingTest, StatsWithOnlyVoidReceiptsAverageZero) {
   void_receipt("Rede", 500, "2026-12-01");
   void_receipt("Asha", 700, "2026-12-02");

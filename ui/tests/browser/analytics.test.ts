@@ -3,7 +3,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pinnedAt, showProgram, timezoneId } from './clock';
-import { Session, sharePageSession, shootScreen } from './harness';
+import { expectShot, Session, sharePageSession, shootScreen } from './harness';
 import { nav, ok, seed, type SeedReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -82,6 +82,47 @@ describe('month by month', () => {
   });
 });
 
+describe('what the month bars draw', () => {
+  it('heights in proportion to the amounts, at least 6 %, labels clear of the bars and inside the card', async () => {
+    const page = await analyticsWith([
+      { client_name: 'A', amount: 50, date: '2026-04-03' },
+      { client_name: 'B', amount: 100000, date: '2026-06-20' },
+      { client_name: 'C', amount: 90000, date: '2026-07-20' },
+      { client_name: 'D', amount: 45000, date: '2026-09-20' },
+    ]);
+    const drawn = await page.getByTestId('fy-bars').evaluate((row) => {
+      const rect = (el: Element | null) => (el ? (({ top, bottom, height }) => ({ top, bottom, height }))(el.getBoundingClientRect()) : null);
+      return {
+        row: rect(row),
+        columns: [...row.querySelectorAll('[data-month]')].map((col) => {
+          const spans = col.querySelectorAll('span');
+          return { month: col.getAttribute('data-month'), bar: rect(col.querySelector('[data-bar]')), label: rect(spans[0]), monthLabel: rect(spans[spans.length - 1]) };
+        }),
+      };
+    });
+    const byMonth = new Map(drawn.columns.map((c) => [c.month, c]));
+    const full = byMonth.get('2026-06')?.bar;
+    expect(full).toBeTruthy();
+    if (!full || !drawn.row) return;
+    const expected: Array<[string, number]> = [['2026-04', 0.06], ['2026-06', 1], ['2026-07', 0.9], ['2026-09', 0.45]];
+    for (const [month, share] of expected) {
+      const column = byMonth.get(month);
+      const bar = column?.bar;
+      const label = column?.label;
+      expect(bar && label, month).toBeTruthy();
+      if (!bar || !label || !column.monthLabel) continue;
+      expect(Math.abs(bar.height - share * full.height), `${month}: ${bar.height} of ${full.height}`).toBeLessThan(0.75);
+      expect(Math.abs(bar.bottom - full.bottom), `${month} stands on the common base`).toBeLessThan(0.75);
+      expect(Math.abs(bar.top - label.bottom - 4), `${month} label 0.25rem above its bar`).toBeLessThan(1);
+      expect(column.monthLabel.top, `${month} month label below the bars`).toBeGreaterThanOrEqual(bar.bottom);
+    }
+    // The tallest bar's label tops the 9rem row; the month labels end it.
+    expect(drawn.row.height).toBeCloseTo(144, 0);
+    expect(Math.abs((byMonth.get('2026-06')?.label?.top ?? 0) - drawn.row.top)).toBeLessThan(1);
+    expect(Math.abs((byMonth.get('2026-06')?.monthLabel?.bottom ?? 0) - drawn.row.bottom)).toBeLessThan(1);
+  });
+});
+
 describe('how money comes in', () => {
   it('amounts 1 and 2 give 33 % and 67 %, segments of a third and two thirds, largest first', async () => {
     const page = await analyticsWith([
@@ -136,6 +177,73 @@ describe('how money comes in', () => {
   });
 });
 
+// What a web view without colour mixing keeps of the page: its parser drops
+// every declaration that uses color-mix(), inline or in a sheet, and every
+// @supports block that asks for it. On only while local storage says so.
+const withoutColorMix = `
+(() => {
+  if (localStorage.getItem('test:no-color-mix') !== '1') return;
+  const mixes = (value) => String(value).includes('color-mix');
+  // By the attribute's text: a shorthand holding var() has no longhand values to read.
+  const dropInline = (el) => {
+    for (const declaration of (el.getAttribute('style') ?? '').split(';')) {
+      const colon = declaration.indexOf(':');
+      if (colon > 0 && mixes(declaration.slice(colon))) el.style.removeProperty(declaration.slice(0, colon).trim());
+    }
+  };
+  new MutationObserver((records) => {
+    for (const record of records) {
+      if (record.type === 'attributes') dropInline(record.target);
+      for (const node of record.addedNodes) {
+        if (node.nodeType !== 1) continue;
+        if (node.hasAttribute('style')) dropInline(node);
+        for (const el of node.querySelectorAll('[style]')) dropInline(el);
+      }
+    }
+  }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['style'] });
+  const strip = (list) => {
+    for (let i = list.cssRules.length - 1; i >= 0; i -= 1) {
+      const rule = list.cssRules[i];
+      if (rule instanceof CSSSupportsRule && mixes(rule.conditionText)) list.deleteRule(i);
+      else if (rule.style) for (const name of [...rule.style]) { if (mixes(rule.style.getPropertyValue(name))) rule.style.removeProperty(name); }
+      if (rule.cssRules && list.cssRules[i] === rule) strip(rule);
+    }
+  };
+  addEventListener('load', () => {
+    for (const sheet of document.styleSheets) strip(sheet);
+    window.__noColorMix = true;
+  });
+})();
+`;
+
+describe('without colour mixing', () => {
+  it('each payment mode falls back to its plain colour variable', async () => {
+    await session.context.addInitScript(withoutColorMix);
+    await pinnedAt(session, today, { 'test:no-color-mix': '1' });
+    for (const [client_name, amount, payment_mode] of [['A', 400, 'Cash'], ['B', 300, 'UPI'], ['C', 200, 'Bank Transfer'], ['D', 100, 'Cash']] as const) {
+      await seed(session, { client_name, amount, payment_mode, date: '2026-05-01' });
+    }
+    const db = join(session.core.dataHome, 'com.nalvern.billing', 'receipts.db');
+    execFileSync('sqlite3', [db, "UPDATE receipts SET payment_mode = 'Cheque' WHERE client_name = 'D'"]);
+    await showProgram(session);
+    const page = session.page;
+    await page.waitForFunction(() => (window as unknown as { __noColorMix?: boolean }).__noColorMix === true);
+    await nav(page, 'Analytics').click();
+    await page.getByRole('heading', { name: 'Analytics' }).waitFor();
+
+    // The stand-in works: a utility colour at 15 % shows its plain variable.
+    const mintDeep = 'rgb(0, 111, 87)';
+    const mint = 'rgb(0, 129, 95)';
+    expect(await page.getByTestId('fy-bars').locator('[data-bar]').first().evaluate((el) => getComputedStyle(el).backgroundColor)).toBe(mintDeep);
+    const segments = await page.getByTestId('mode-bar').locator('[data-mode]').evaluateAll((els) =>
+      els.map((el) => [el.getAttribute('data-mode'), getComputedStyle(el).backgroundColor]),
+    );
+    expect(segments).toEqual([['Cash', mintDeep], ['UPI', mintDeep], ['Bank Transfer', mintDeep], ['Cheque', mint]]);
+    const squares = await page.getByTestId('mode-rows').locator('span.rounded-sm').evaluateAll((els) => els.map((el) => getComputedStyle(el).backgroundColor));
+    expect(squares).toEqual([mintDeep, mintDeep, mintDeep, mint]);
+  });
+});
+
 describe('top organisations and clients', () => {
   it('without organisation-linked billing the card says so; tracks fill to 100 % and 25 %', async () => {
     const page = await analyticsWith([
@@ -168,11 +276,11 @@ describe('top organisations and clients', () => {
 });
 
 describe('screenshots', () => {
-  it('analytics in light and dark, with data and empty, at 1240 × 800', async () => {
+  it('analytics in light and dark, with data and empty, at 1240 × 800 and 980 × 640', async () => {
     let page = await analyticsWith([]);
-    await shootScreen(page, 'analytics-empty-light');
+    await expectShot(page, await shootScreen(page, 'analytics-empty-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'analytics-empty-dark');
+    await expectShot(page, await shootScreen(page, 'analytics-empty-dark'), 'dark');
 
     const data: SeedReceipt[] = [
       { client_name: 'Kaveri Mills', amount: 18000, date: '2026-04-14', payment_mode: 'Bank Transfer' },
@@ -192,10 +300,26 @@ describe('screenshots', () => {
         input: { client_name: 'Lakshmi Menon', client_contact: null, service_description: 'Audit', amount: 22000, payment_mode: 'Cash', date: '2026-09-01', client_id: person, paid: true },
       });
     });
-    await shootScreen(page, 'analytics-light');
+    await expectShot(page, await shootScreen(page, 'analytics-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'analytics-dark');
+    await expectShot(page, await shootScreen(page, 'analytics-dark'), 'dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-    await shootScreen(page, 'analytics-dark-bottom');
+    await expectShot(page, await shootScreen(page, 'analytics-dark-bottom'), 'dark');
+
+    // The smallest window the program opens to.
+    await page.setViewportSize({ width: 980, height: 640 });
+    try {
+      await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
+      await expectShot(page, await shootScreen(page, 'analytics-980-dark'), 'dark');
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await expectShot(page, await shootScreen(page, 'analytics-980-dark-bottom'), 'dark');
+      await page.getByRole('button', { name: /Go Light/ }).click();
+      await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
+      await expectShot(page, await shootScreen(page, 'analytics-980-light'), 'light');
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await expectShot(page, await shootScreen(page, 'analytics-980-light-bottom'), 'light');
+    } finally {
+      await page.setViewportSize({ width: 1240, height: 800 });
+    }
   });
 });

@@ -4,7 +4,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { pinnedAt, showProgram, timezoneId } from './clock';
-import { Session, sharePageSession, shootScreen } from './harness';
+import { expectShot, Session, sharePageSession, shootScreen } from './harness';
 import { currentView, ok, seed, sent, type SeedReceipt } from './receiptsSupport';
 
 let session: Session;
@@ -234,6 +234,155 @@ describe('last 6 months', () => {
   });
 });
 
+/** Waits until the page has laid out and painted twice after a change of size. */
+const settled = (page: Page) => page.evaluate(() => new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done()))));
+
+describe('what the bars draw', () => {
+  it('heights in proportion to the amounts, at least 5 %, each label above its bar and outside the bar area', async () => {
+    const page = await dashboardWith([
+      { client_name: 'A', amount: 100, date: '2026-08-10' },
+      { client_name: 'B', amount: 45000, date: '2026-09-10' },
+      { client_name: 'C', amount: 90000, date: '2026-11-10' },
+      { client_name: 'D', amount: 100000, date: '2026-12-01' },
+    ]);
+    const drawn = await page.getByTestId('month-bars').evaluate((area) => {
+      const box = area.getBoundingClientRect();
+      const style = getComputedStyle(area);
+      const top = box.top + parseFloat(style.borderTopWidth) + parseFloat(style.paddingTop);
+      const bottom = box.bottom - parseFloat(style.borderBottomWidth) - parseFloat(style.paddingBottom);
+      let card = area.parentElement as HTMLElement;
+      while (!card.querySelector('h2')) card = card.parentElement as HTMLElement;
+      // The row of the title and the legend.
+      const heading = (card.querySelector('h2') as HTMLElement).parentElement as HTMLElement;
+      return {
+        top,
+        bottom,
+        headingBottom: heading.getBoundingClientRect().bottom,
+        bars: [...area.querySelectorAll('[data-month]')].map((col) => {
+          const bar = col.querySelector('[data-bar]');
+          const label = col.querySelector('span');
+          return {
+            month: col.getAttribute('data-month'),
+            bar: bar ? (({ top, bottom, height }) => ({ top, bottom, height }))(bar.getBoundingClientRect()) : null,
+            label: label ? (({ top, bottom }) => ({ top, bottom }))(label.getBoundingClientRect()) : null,
+          };
+        }),
+      };
+    });
+    const height = drawn.bottom - drawn.top;
+    // 9rem less the dashed base line and the 1 px between it and the bars.
+    expect(height).toBeCloseTo(142, 0);
+    const expected: Record<string, number> = { '2026-08': 0.05, '2026-09': 0.45, '2026-11': 0.9, '2026-12': 1 };
+    for (const { month, bar, label } of drawn.bars) {
+      const share = expected[month ?? ''];
+      if (share === undefined) {
+        expect(bar).toBeNull();
+        continue;
+      }
+      expect(bar, month ?? '').not.toBeNull();
+      expect(label, month ?? '').not.toBeNull();
+      if (bar === null || label === null) continue;
+      expect(Math.abs(bar.height - share * height), `${month} bar ${bar.height} of ${height}`).toBeLessThan(0.75);
+      expect(Math.abs(bar.bottom - drawn.bottom), `${month} stands on the base`).toBeLessThan(0.75);
+      // The label is 0.375rem above its bar, clear of the title row.
+      expect(Math.abs(bar.top - label.bottom - 6), `${month} label gap`).toBeLessThan(1);
+      expect(label.top, `${month} label below the title row`).toBeGreaterThanOrEqual(drawn.headingBottom);
+    }
+    const full = drawn.bars.find((b) => b.month === '2026-12')?.label;
+    expect(full?.bottom ?? Infinity).toBeLessThanOrEqual(drawn.top);
+  });
+});
+
+describe('what the stat cards draw', () => {
+  // Twelve receipts, two void and three this month, with large sums.
+  async function bigLedger(storage: Record<string, string> = {}): Promise<Page> {
+    await pinnedAt(session, today, storage);
+    const made = [];
+    for (let i = 0; i < 9; i += 1) made.push(await seed(session, { client_name: `Old ${i}`, amount: 1763999.5, date: '2026-05-10' }));
+    for (let i = 0; i < 3; i += 1) made.push(await seed(session, { client_name: `New ${i}`, amount: 2000, date: `2026-12-0${i + 1}` }));
+    for (const r of made.slice(0, 2)) await ok(session, 'void_receipt', { id: r.id });
+    await showProgram(session);
+    await loaded(session.page);
+    return session.page;
+  }
+
+  interface DrawnText { text: string; size: number; cut: boolean; outside: boolean; dims: number[] }
+  const drawnCards = (page: Page) =>
+    page.locator('[data-stat]').evaluateAll((cards) =>
+      cards.map((card) => {
+        const box = card.getBoundingClientRect();
+        const part = (name: string): DrawnText => {
+          const el = card.querySelector(`[data-stat-${name}]`) as HTMLElement;
+          const r = el.getBoundingClientRect();
+          return {
+            text: el.textContent ?? '',
+            size: parseFloat(getComputedStyle(el).fontSize),
+            // Wider than its box, or clipped to a box lower than its lines.
+            cut: el.scrollWidth > el.clientWidth || (getComputedStyle(el).overflowY !== 'visible' && el.scrollHeight > el.clientHeight + 1),
+            dims: [el.scrollWidth, el.clientWidth, el.scrollHeight, el.clientHeight],
+            outside: r.left < box.left || r.right > box.right || r.bottom > box.bottom,
+          };
+        };
+        return { id: card.getAttribute('data-stat'), top: Math.round(box.top), label: part('label'), value: part('value'), caption: part('caption') };
+      }),
+    );
+
+  it('at 1240 × 800 the "Receipts" caption reads whole', async () => {
+    const page = await bigLedger();
+    const receipts = (await drawnCards(page)).find((c) => c.id === 'receipts');
+    expect(receipts?.caption.text).toBe('3 this month · 2 void');
+    expect(receipts?.caption.cut).toBe(false);
+    expect(receipts?.caption.outside).toBe(false);
+  });
+
+  it.each(['default', 'xl'])('values at 14 px or more, labels at 10 px, nothing cut, at every size from 980 × 640 up, text size %s', async (fontScale) => {
+    const page = await bigLedger({ prefs: JSON.stringify({ fontScale, reduceMotion: false, highContrast: false }) });
+    const sizes: Array<[number, number]> = [[980, 640], [1024, 700], [1100, 720], [1180, 760], [1240, 800], [1280, 800], [1366, 768], [1440, 900], [1520, 900], [1600, 900], [1920, 1080], [2560, 1440]];
+    const layout: string[] = [];
+    try {
+      for (const [width, height] of sizes) {
+        await page.setViewportSize({ width, height });
+        await settled(page);
+        const cards = await drawnCards(page);
+        const perRow = cards.filter((c) => c.top === cards[0].top).length;
+        layout.push(`${fontScale} ${width}×${height}: ${perRow} per row, values ${cards.map((c) => c.value.size).join('/')} px`);
+        expect([1, 2, 4], `${width}: ${perRow} per row`).toContain(perRow);
+        for (const card of cards) {
+          const at = `${width}×${height} ${card.id}`;
+          expect(card.value.size, `${at} value size`).toBeGreaterThanOrEqual(14);
+          expect(card.label.size, `${at} label size`).toBe(10);
+          for (const part of ['label', 'value', 'caption'] as const) {
+            expect(card[part].cut, `${at} ${part} "${card[part].text}" cut ${card[part].dims.join(' ')}`).toBe(false);
+            expect(card[part].outside, `${at} ${part} "${card[part].text}" outside its card`).toBe(false);
+          }
+        }
+      }
+    } finally {
+      console.log(layout.join('\n'));
+      await page.setViewportSize({ width: 1240, height: 800 });
+    }
+  });
+});
+
+describe('what "Action needed" draws', () => {
+  it('every row, the last one included, has its rule', async () => {
+    const page = await dashboardWith([{ client_name: 'A', amount: 100, date: '2026-12-01', paid: false }]);
+    await expect.poll(() => actionRows(page).count()).toBe(4);
+    const card = await page.getByTestId('action-needed').evaluate((el) => el.getBoundingClientRect().bottom);
+    const rules = await actionRows(page).evaluateAll((rows) =>
+      rows.map((r) => {
+        const style = getComputedStyle(r);
+        return [style.borderBottomWidth, style.borderBottomStyle, r.getBoundingClientRect().bottom];
+      }),
+    );
+    for (const [width, style, bottom] of rules) {
+      expect([width, style]).toEqual(['1px', 'solid']);
+      // Drawn inside the clipped card, above its own 1 px border.
+      expect(card - Number(bottom)).toBeGreaterThanOrEqual(1);
+    }
+  });
+});
+
 describe('recent receipts', () => {
   it('the five newest, void included, each opening its detail', async () => {
     await pinnedAt(session, today);
@@ -432,12 +581,12 @@ describe('frame callbacks', () => {
 });
 
 describe('screenshots', () => {
-  it('the dashboard in light and dark, with data and empty, at 1240 × 800', async () => {
+  it('the dashboard in light and dark, with data and empty, at 1240 × 800 and 980 × 640', async () => {
     let page = await dashboardWith([]);
     await expect.poll(() => actionRows(page).count()).toBe(2);
-    await shootScreen(page, 'dashboard-empty-light');
+    await expectShot(page, await shootScreen(page, 'dashboard-empty-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'dashboard-empty-dark');
+    await expectShot(page, await shootScreen(page, 'dashboard-empty-dark'), 'dark');
 
     await pinnedAt(session, today);
     await ok(session, 'save_org', { input: { id: null, name: 'Kaveri Mills', contact: '', notes: '' } });
@@ -456,10 +605,26 @@ describe('screenshots', () => {
     page = session.page;
     await loaded(page);
     await expect.poll(() => page.locator('[data-recent]').count()).toBe(5);
-    await shootScreen(page, 'dashboard-light');
+    await expectShot(page, await shootScreen(page, 'dashboard-light'), 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shootScreen(page, 'dashboard-dark');
+    await expectShot(page, await shootScreen(page, 'dashboard-dark'), 'dark');
     await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
-    await shootScreen(page, 'dashboard-dark-bottom');
+    await expectShot(page, await shootScreen(page, 'dashboard-dark-bottom'), 'dark');
+
+    // The smallest window the program opens to.
+    await page.setViewportSize({ width: 980, height: 640 });
+    try {
+      await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
+      await expectShot(page, await shootScreen(page, 'dashboard-980-dark'), 'dark');
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await expectShot(page, await shootScreen(page, 'dashboard-980-dark-bottom'), 'dark');
+      await page.getByRole('button', { name: /Go Light/ }).click();
+      await page.locator('main').evaluate((main) => main.scrollTo(0, 0));
+      await expectShot(page, await shootScreen(page, 'dashboard-980-light'), 'light');
+      await page.locator('main').evaluate((main) => main.scrollTo(0, main.scrollHeight));
+      await expectShot(page, await shootScreen(page, 'dashboard-980-light-bottom'), 'light');
+    } finally {
+      await page.setViewportSize({ width: 1240, height: 800 });
+    }
   });
 });

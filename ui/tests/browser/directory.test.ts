@@ -5,9 +5,9 @@
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, renameSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { screenshotDir, Session, sharePageSession, typeInPage } from './harness';
+import { expectShot, screenshotDir, Session, sharePageSession, typeInPage } from './harness';
 import { currentView, fresh, nav, ok, sent } from './receiptsSupport';
 
 let session: Session;
@@ -478,41 +478,41 @@ describe('screenshots', () => {
   it('the directory light and dark, with data, with a form open and empty', async () => {
     mkdirSync(screenshotDir, { recursive: true });
     const { page } = await directory();
-    const shot = async (name: string) => {
+    const shot = async (name: string, theme: 'light' | 'dark', shows?: Locator) => {
       await page.mouse.move(1230, 790);
       // Let the rows' entry and the colour transitions settle.
       await page.waitForTimeout(600);
       await page.evaluate(() => document.fonts.ready);
-      await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+      await expectShot(page, await page.screenshot({ path: join(screenshotDir, `${name}.png`) }), theme, shows);
     };
     await person(page, 'Chitra Raman').hover();
     await page.waitForTimeout(600);
-    await page.screenshot({ path: join(screenshotDir, 'directory-people-light.png') });
+    await expectShot(page, await page.screenshot({ path: join(screenshotDir, 'directory-people-light.png') }), 'light', person(page, 'Chitra Raman'));
     await person(page, 'Anand Krishnan').getByRole('button', { name: 'Edit' }).click();
-    await shot('directory-person-form-light');
+    await shot('directory-person-form-light', 'light', form(page));
     await tab(page, 'Organisations').click();
-    await shot('directory-orgs-light');
+    await shot('directory-orgs-light', 'light', page.locator('[data-org]').first());
     await page.getByRole('button', { name: '+ Add organisation' }).click();
     await field(page, 'Name').fill('Lakshmi Mills');
     await form(page).getByRole('button', { name: 'Add' }).click();
     await errorLine(page).waitFor();
-    await shot('directory-org-error-light');
+    await shot('directory-org-error-light', 'light', errorLine(page));
     await page.getByRole('button', { name: /Go Dark/ }).click();
     await tab(page, 'Places').click();
     await page.getByRole('button', { name: '+ Add place' }).click();
-    await shot('directory-places-form-dark');
+    await shot('directory-places-form-dark', 'dark', form(page));
     await tab(page, 'People').click();
-    await shot('directory-people-dark');
+    await shot('directory-people-dark', 'dark', person(page, 'Chitra Raman'));
 
     await fresh(session);
     await showDirectory(page);
-    await shot('directory-empty-light');
+    await shot('directory-empty-light', 'light', emptyTitle(page));
     await page.getByRole('button', { name: /Go Dark/ }).click();
     await search(page).fill('nobody');
     await emptyTitle(page).filter({ hasText: 'No one matches' }).waitFor();
-    await shot('directory-no-match-dark');
+    await shot('directory-no-match-dark', 'dark', emptyTitle(page));
     await tab(page, 'Organisations').click();
-    await shot('directory-orgs-empty-dark');
+    await shot('directory-orgs-empty-dark', 'dark', emptyTitle(page));
     expect(await page.evaluate(() => document.documentElement.classList.contains('dark'))).toBe(true);
   });
 });

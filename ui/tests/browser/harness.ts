@@ -8,8 +8,9 @@ import { createServer, type Server } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
+import { pixelDistance } from '../support/png';
 
 const uiDir = resolve(import.meta.dirname, '..', '..');
 const repoDir = resolve(uiDir, '..');
@@ -290,10 +291,34 @@ export const typeInPage = (page: Page, selector: string, text: string, gap: numb
 
 /** A screenshot of the whole page once its fonts are in and the pointer is
  *  out of the way, kept under build/ui-screenshots. */
-export async function shootScreen(page: Page, name: string): Promise<void> {
+export async function shootScreen(page: Page, name: string): Promise<Buffer> {
   mkdirSync(screenshotDir, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
   await page.mouse.move(1230, 790);
   await page.waitForTimeout(500);
-  await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+  return page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+}
+
+/** The page's background in each theme, under a grain that moves each
+ *  channel by a few steps. */
+const inks = { light: '#f7f8f6', dark: '#0b100e' } as const;
+
+/** Checks what a screenshot taken now shows: the theme's background in the
+ *  main area's empty left margin, no sideways scrolling of the main area, and
+ *  `shows`, when given, drawn whole inside the window. */
+export async function expectShot(page: Page, png: Buffer, theme: keyof typeof inks, shows?: Locator): Promise<void> {
+  const main = await page.locator('main').evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    return { x: Math.round(r.left + 8), y: Math.round(r.top + r.height / 2), wide: el.scrollWidth > el.clientWidth };
+  });
+  expect(pixelDistance(png, main.x, main.y, inks[theme]), `${theme} background`).toBeLessThanOrEqual(16);
+  expect(main.wide, 'the main area scrolls sideways').toBe(false);
+  if (shows) {
+    const box = await shows.boundingBox();
+    const view = page.viewportSize();
+    expect(box, 'shown').not.toBeNull();
+    if (box && view) {
+      expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= view.width && box.y + box.height <= view.height, `${JSON.stringify(box)} inside the window`).toBe(true);
+    }
+  }
 }

@@ -149,6 +149,21 @@ describe('Business', () => {
     expect(await page.getByText('Saved — next PDF uses it.').count()).toBe(0);
   });
 
+  it('a failed save after a successful one takes the saved note away', async () => {
+    const page = await open();
+    await showSection(page, 'Business');
+    const saved = page.getByText('Saved — next PDF uses it.');
+    await field(page, 'Business name').fill('Stored Once');
+    await button(page, 'Save branding').click();
+    await saved.waitFor();
+    interceptCommand(session, 'set_setting', () => ({ error: 'database or disk is full' }));
+    await button(page, 'Save branding').click();
+    await expect.poll(() => statusLine(page).innerText()).toBe('database or disk is full');
+    // Nothing of the note is drawn beside the error.
+    expect(await saved.count()).toBe(0);
+    expect(JSON.parse((await storedSetting('business_profile')) ?? '{}')).toMatchObject({ name: 'Stored Once' });
+  });
+
   it('uploads, sizes, replaces and removes the signature', async () => {
     const page = await open();
     await showSection(page, 'Business');

@@ -9,8 +9,8 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { inspectPdf, inspectPdfFile } from '../support/pdf';
-import { pngPixel } from '../support/png';
-import { screenshotDir, Session, sharePageSession } from './harness';
+import { pixelDistance, pngPixel } from '../support/png';
+import { expectShot, screenshotDir, Session, sharePageSession } from './harness';
 import { fresh, nav, ok, previewBytes, row, seed, showList } from './receiptsSupport';
 
 let session: Session;
@@ -171,6 +171,53 @@ describe('what the editor does to the document', () => {
     await page.getByRole('button', { name: 'Maroon', exact: true }).click();
     expect(await swatches(page).count()).toBe(5);
     expect(await page.getByRole('button', { name: 'Maroon', exact: true }).getAttribute('aria-pressed')).toBe('true');
+  });
+});
+
+// The switches in the order they are drawn: the key each sets, its label, its hint.
+const whatPrints: Array<[string, string, string]> = [
+  ['contactLine', 'Header contact line', 'Your phone / email under the name'],
+  ['docTag', 'Document label', 'The RECEIPT line under the rule'],
+  ['clientContact', 'Client contact', 'Phone/email under the client name'],
+  ['pan', 'Client PAN', 'Printed when the person has a PAN on file'],
+  ['statusStamp', 'Paid/Unpaid stamp', 'Rubber-stamp mark beside the payment line'],
+  ['amountWords', 'Amount in words', '“Two Thousand Five Hundred Rupees Only”'],
+  ['paymentMode', 'Payment mode', 'Cash / UPI / Bank Transfer line'],
+  ['bank', 'Bank details box', 'Your account details in the footer'],
+  ['signature', 'Signature block', '“Authorised Signatory” line'],
+  ['footer', 'Footer strip', 'Thank-you line at the bottom edge'],
+];
+
+/** The switches under "What prints" as drawn: label, hint, whether the hint
+ *  stands under its label, and whether the switch is on. */
+const switchRows = (page: Page) => page.locator('h2', { hasText: 'What prints' }).locator('xpath=following-sibling::div[1]/label');
+const drawnSwitches = (page: Page) =>
+  switchRows(page).evaluateAll((rows) =>
+      rows.map((row) => {
+        const [label, hint] = [...row.querySelectorAll(':scope > span:first-child > span')] as HTMLElement[];
+        const under = hint.getBoundingClientRect().top >= label.getBoundingClientRect().bottom - 0.5;
+        return [label.textContent, hint.textContent, under, (row.querySelector('input') as HTMLInputElement).checked];
+      }),
+    );
+
+describe('what prints', () => {
+  it('ten switches in their order, each label over its hint, all on for the default template', async () => {
+    const page = await fresh(session);
+    await showTemplates(page);
+    expect(await drawnSwitches(page)).toEqual(whatPrints.map(([, label, hint]) => [label, hint, true, true]));
+  });
+
+  it.each(whatPrints)('"%s" is the switch "%s": it sets that flag alone', async (key, label) => {
+    const page = await fresh(session);
+    await showTemplates(page);
+    const before = (await storedTemplates())[0]?.show ?? Object.fromEntries(whatPrints.map(([k]) => [k, true]));
+    await switchRows(page).filter({ has: page.getByText(label, { exact: true }) }).click();
+    await button(page, 'Save template').click();
+    await expect.poll(() => status(page).innerText()).toBe('Saved.');
+    const show = (await storedTemplates())[0].show;
+    expect(show).toEqual({ ...before, [key]: !before[key] });
+    const drawn = await drawnSwitches(page);
+    expect(drawn.map((row) => row[3])).toEqual(whatPrints.map(([k]) => show[k]));
   });
 });
 
@@ -379,11 +426,16 @@ describe('the preview while typing', () => {
 
 describe('screenshots', () => {
   // The viewer paints the page a moment after the frame has loaded.
-  const shoot = async (page: Page, name: string) => {
+  const shoot = async (page: Page, name: string, theme: 'light' | 'dark') => {
     await page.mouse.move(700, 30);
     await page.waitForTimeout(1200);
     await page.evaluate(() => document.fonts.ready);
-    await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+    const png = await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
+    await expectShot(page, png, theme, frame(page));
+    // The preview shows a white page, not the dark surround: its left margin
+    // halfway down, clear of any text.
+    const box = await frame(page).boundingBox();
+    if (box) expect(pixelDistance(png, Math.round(box.x + 12), Math.round(box.y + box.height / 2), '#ffffff'), `${name}: the page drawn`).toBeLessThanOrEqual(8);
   };
 
   it('the screen in light and dark, with stored templates and with the default one only', async () => {
@@ -393,15 +445,16 @@ describe('screenshots', () => {
     await showTemplates(page);
     await afterChange(page, () => listEntry(page, 'Plain').click());
     await afterChange(page, () => field(page, 'Name').fill('Plain draft'));
-    await shoot(page, 'templates-light');
+    await shoot(page, 'templates-light', 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shoot(page, 'templates-dark');
+    await shoot(page, 'templates-dark', 'dark');
+    expect(await listed(page).allInnerTexts()).toEqual(['Classic', 'Fee slip', 'Plain']);
 
     page = await fresh(session);
     await showTemplates(page);
-    await shoot(page, 'templates-default-light');
+    await shoot(page, 'templates-default-light', 'light');
     await page.getByRole('button', { name: /Go Dark/ }).click();
-    await shoot(page, 'templates-default-dark');
+    await shoot(page, 'templates-default-dark', 'dark');
     expect(await listed(page).allInnerTexts()).toEqual(['Classic']);
   });
 });

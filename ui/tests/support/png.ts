@@ -49,3 +49,10 @@ export function pngPixel(png: Buffer, x: number, y: number): [number, number, nu
   const i = x * channels;
   return [row[i], row[i + 1], row[i + 2]];
 }
+
+/** The largest difference in one channel between a pixel and `hex` (#rrggbb). */
+export function pixelDistance(png: Buffer, x: number, y: number, hex: string): number {
+  const pixel = pngPixel(png, x, y);
+  const want = [1, 3, 5].map((at) => parseInt(hex.slice(at, at + 2), 16));
+  return Math.max(...pixel.map((channel, i) => Math.abs(channel - want[i])));
+}

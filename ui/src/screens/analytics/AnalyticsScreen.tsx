@@ -5,7 +5,7 @@ import { getAnalytics, type Analytics } from '../../commands';
 import { formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
 import { Card, cx, EmptyState, SectionTitle } from '../../kit';
 import { barPercent, receiptCount } from '../dashboard/rules';
-import { clientTracks, modeColor, modeShares } from './rules';
+import { clientTracks, modeClass, modeShares } from './rules';
 
 function MonthBars({ months }: { months: Analytics['fy_months'] }) {
   const maximum = Math.max(1, ...months.map((m) => m.amount));
@@ -19,20 +19,27 @@ function MonthBars({ months }: { months: Analytics['fy_months'] }) {
             key={point.month}
             data-month={point.month}
             title={`${formatMonthLabel(point.month)}: ${formatCurrency(point.amount)} · ${receiptCount(point.count)}`}
-            className="flex min-w-0 flex-1 flex-col items-center justify-end gap-1"
+            className="flex min-w-0 flex-1 flex-col items-center gap-1"
           >
-            <span className="tabular min-h-[1em] font-mono text-[9px] leading-none text-paper-faint">
-              {height === null ? '' : formatCompactCurrency(point.amount)}
-            </span>
-            {height === null ? (
-              <div data-flat="" className="w-full border-t border-dashed border-line-strong" />
-            ) : (
-              <div
-                data-bar=""
-                className={cx('w-4/5 rounded-t-[4px]', last ? 'bg-mint-deep' : 'bg-mint-deep/15')}
-                style={{ height: `${height}%` }}
-              />
-            )}
+            {/* Heights are shares of the space between the label band at the
+                top and the month label, so the tallest label stays in the row. */}
+            <div className="relative mt-[calc(9px+0.25rem)] min-h-0 w-full flex-1">
+              <span
+                className="tabular absolute inset-x-0 text-center font-mono text-[9px] leading-none whitespace-nowrap text-paper-faint"
+                style={{ bottom: `calc(${height ?? 0}% + 0.25rem)` }}
+              >
+                {height === null ? '' : formatCompactCurrency(point.amount)}
+              </span>
+              {height === null ? (
+                <div data-flat="" className="absolute inset-x-0 bottom-0 border-t border-dashed border-line-strong" />
+              ) : (
+                <div
+                  data-bar=""
+                  className={cx('absolute bottom-0 left-[10%] w-4/5 rounded-t-[4px]', last ? 'bg-mint-deep' : 'bg-mint-deep/15')}
+                  style={{ height: `${height}%` }}
+                />
+              )}
+            </div>
             <span className={cx('font-mono text-[10px] uppercase', last ? 'font-medium text-paper' : 'text-paper-faint')}>
               {formatMonthLabel(point.month)}
             </span>
@@ -54,8 +61,8 @@ function ModeSplitCard({ split }: { split: Analytics['mode_split'] }) {
             key={m.mode}
             data-mode={m.mode}
             title={`${m.mode}: ${formatCurrency(m.amount)}`}
-            className="h-full"
-            style={{ width: `${m.share}%`, background: modeColor(m.mode) }}
+            className={cx('h-full', modeClass(m.mode))}
+            style={{ width: `${m.share}%` }}
           />
         ))}
       </div>
@@ -63,7 +70,7 @@ function ModeSplitCard({ split }: { split: Analytics['mode_split'] }) {
         {shares.map((m) => (
           <div key={m.mode} className="flex items-center justify-between text-sm">
             <span className="flex min-w-0 items-center gap-2 text-paper-dim">
-              <span className="h-2.5 w-2.5 shrink-0 rounded-sm" style={{ background: modeColor(m.mode) }} />
+              <span className={cx('h-2.5 w-2.5 shrink-0 rounded-sm', modeClass(m.mode))} />
               <span className="truncate">{m.mode}</span>
               <span className="font-mono text-[10px] text-paper-faint">×{m.count}</span>
             </span>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { clientTracks, modeColor, modeShares } from './rules';
+import { clientTracks, modeClass, modeShares } from './rules';
 
 const entry = (name: string, amount: number) => ({ name, amount, count: 1, last_date: null });
 
@@ -26,13 +26,13 @@ describe('mode shares', () => {
 
 describe('mode colours', () => {
   it.each<[string, string]>([
-    ['Cash', 'var(--t-mint-deep)'],
-    ['UPI', 'color-mix(in oklab, var(--t-mint-deep) 55%, transparent)'],
-    ['Bank Transfer', 'color-mix(in oklab, var(--t-mint-deep) 25%, transparent)'],
-    ['Cheque', 'color-mix(in oklab, var(--t-mint) 50%, transparent)'],
-    ['cash', 'color-mix(in oklab, var(--t-mint) 50%, transparent)'],
+    ['Cash', 'bg-mint-deep'],
+    ['UPI', 'bg-mint-deep/55'],
+    ['Bank Transfer', 'bg-mint-deep/25'],
+    ['Cheque', 'bg-mint/50'],
+    ['cash', 'bg-mint/50'],
   ])('%s', (mode, colour) => {
-    expect(modeColor(mode)).toBe(colour);
+    expect(modeClass(mode)).toBe(colour);
   });
 });
 

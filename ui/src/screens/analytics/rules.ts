@@ -2,18 +2,20 @@
 import type { ModeSplit, TopEntry } from '../../commands';
 import { roundHalfUp } from '../dashboard/rules';
 
-/** Each payment mode's colour; a mode the program does not know gets the
- *  plain accent at half strength. */
-export function modeColor(mode: string): string {
+/** Each payment mode's background class; a mode the program does not know
+ *  gets the plain accent at half strength. Classes rather than inline
+ *  colour-mix() styles: the utilities fall back to the plain variable where
+ *  the web view cannot mix colours, and an inline mix would draw nothing. */
+export function modeClass(mode: string): string {
   switch (mode) {
     case 'Cash':
-      return 'var(--t-mint-deep)';
+      return 'bg-mint-deep';
     case 'UPI':
-      return 'color-mix(in oklab, var(--t-mint-deep) 55%, transparent)';
+      return 'bg-mint-deep/55';
     case 'Bank Transfer':
-      return 'color-mix(in oklab, var(--t-mint-deep) 25%, transparent)';
+      return 'bg-mint-deep/25';
     default:
-      return 'color-mix(in oklab, var(--t-mint) 50%, transparent)';
+      return 'bg-mint/50';
   }
 }
 

@@ -82,10 +82,14 @@ function StatCard({ id, icon: Icon, label, value, caption }: { id: string; icon:
         <span className="flex h-6 w-6 shrink-0 items-center justify-center rounded-md bg-mint-soft text-mint-deep">
           <Icon size={12} />
         </span>
-        <FitText text={label} size={10} className="min-w-0 flex-1 font-medium uppercase tracking-[0.14em] text-paper-faint" />
+        <div data-stat-label="" className="min-w-0 text-[10px] font-medium uppercase tracking-[0.14em] text-paper-faint">
+          {label}
+        </div>
       </div>
-      <FitText text={value} size={26} className="tabular mt-3 font-display font-medium leading-none text-paper" />
-      <div className="mt-1.5 truncate text-xs text-paper-faint">{caption}</div>
+      <FitText text={value} size={26} least={14} part="value" className="tabular mt-3 font-display font-medium leading-none text-paper" />
+      <div data-stat-caption="" className="mt-1.5 text-xs text-paper-faint">
+        {caption}
+      </div>
     </Card>
     </div>
   );
@@ -95,7 +99,7 @@ const textButton = 'shrink-0 rounded-lg px-3 py-1.5 text-xs font-medium text-min
 
 function ActionRow({ title, sub, control }: { title: ReactNode; sub: ReactNode; control: ReactNode }) {
   return (
-    <div className="ledger-row flex items-center justify-between gap-3 px-5 py-3 last:border-b-0" data-action-row="">
+    <div className="ledger-row flex items-center justify-between gap-3 px-5 py-3" data-action-row="">
       <div className="min-w-0">
         <div className="flex min-w-0 items-baseline text-sm text-paper" data-title="">
           {title}
@@ -232,7 +236,7 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
       </div>
 
       <div className="mt-6 grid gap-5" style={{ gridTemplateColumns: 'minmax(0, 1fr) 300px' }}>
-        <div className="min-w-0">
+        <div className="@container min-w-0">
           <section
             aria-label="This month"
             className="relative overflow-hidden rounded-xl bg-forest px-9 py-8 text-on-forest"
@@ -260,7 +264,10 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
             </div>
           </section>
 
-          <div className="mt-5 grid grid-cols-4 gap-5">
+          {/* The cards reflow rather than shrink their figures: one a row in a
+              narrow column (large text in a small window), two, then four
+              once the column holds four at full size. */}
+          <div className="mt-5 grid grid-cols-1 gap-5 @min-[20rem]:grid-cols-2 @min-[52rem]:grid-cols-4">
             <StatCard id="fy" icon={CalendarIcon} label={stats?.fy_label ?? 'This FY'} value={stats ? formatCurrency(stats.fy_amount) : dash} caption="since 1 April" />
             <StatCard id="all-time" icon={BarChartIcon} label="All-time" value={stats ? formatCurrency(stats.total_amount) : dash} caption="total collected" />
             <StatCard id="average" icon={TargetIcon} label="Average" value={stats ? formatCurrency(roundHalfUp(stats.avg_amount)) : dash} caption="per receipt" />
@@ -370,30 +377,42 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
               <span className="h-1.5 w-1.5 rounded-full bg-mint-deep" /> collections
             </span>
           </div>
-          <div className="mt-4 flex h-36 gap-4 border-b border-dashed border-line-strong pb-px" data-testid="month-bars">
-            {monthly.map((point, i) => {
-              const height = barPercent(point.amount, barMax, 5);
-              const current = i === monthly.length - 1;
-              return (
-                <div
-                  key={point.month}
-                  data-month={point.month}
-                  title={`${formatMonthLabel(point.month)}: ${formatCurrency(point.amount)} · ${receiptCount(point.count)}`}
-                  className="flex min-w-0 flex-1 flex-col items-center justify-end gap-1.5"
-                >
-                  {height !== null && (
-                    <>
-                      <span className="tabular font-mono text-[9px] text-paper-faint">{formatCompactCurrency(point.amount)}</span>
-                      <div
-                        data-bar=""
-                        className={cx('w-3/5 rounded-t-[4px] transition-[height]', current ? 'bg-mint-deep' : 'bg-mint-deep/15')}
-                        style={{ height: `${height}%` }}
-                      />
-                    </>
-                  )}
-                </div>
-              );
-            })}
+          {/* The bars' heights are shares of the 9rem area alone; a label rides
+              above its bar, so the tallest one's label needs the band above. */}
+          <div className="mt-4 pt-[calc(9px+0.375rem)]">
+            <div className="flex h-36 gap-4 border-b border-dashed border-line-strong pb-px" data-testid="month-bars">
+              {monthly.map((point, i) => {
+                const height = barPercent(point.amount, barMax, 5);
+                const current = i === monthly.length - 1;
+                return (
+                  <div
+                    key={point.month}
+                    data-month={point.month}
+                    title={`${formatMonthLabel(point.month)}: ${formatCurrency(point.amount)} · ${receiptCount(point.count)}`}
+                    className="relative min-w-0 flex-1"
+                  >
+                    {height !== null && (
+                      <>
+                        <span
+                          className="tabular absolute inset-x-0 text-center font-mono text-[9px] leading-none whitespace-nowrap text-paper-faint transition-[bottom]"
+                          style={{ bottom: `calc(${height}% + 0.375rem)` }}
+                        >
+                          {formatCompactCurrency(point.amount)}
+                        </span>
+                        <div
+                          data-bar=""
+                          className={cx(
+                            'absolute bottom-0 left-[20%] w-3/5 rounded-t-[4px] transition-[height]',
+                            current ? 'bg-mint-deep' : 'bg-mint-deep/15',
+                          )}
+                          style={{ height: `${height}%` }}
+                        />
+                      </>
+                    )}
+                  </div>
+                );
+              })}
+            </div>
           </div>
           <div className="mt-1.5 flex gap-4">
             {monthly.map((point, i) => (

@@ -2,8 +2,10 @@ import { useLayoutEffect, useRef } from 'react';
 import { cx } from '../../kit';
 
 /** One line of text at `size` px, made smaller only as far as needed to show
- *  it whole in a narrow card (large amounts in a small window). */
-export function FitText({ text, size, className }: { text: string; size: number; className?: string }) {
+ *  it whole in a narrow card (large amounts in a small window), and never
+ *  below `least` px: the cards' grid reflows before a figure gets that small.
+ *  Nothing clips it: the figure's glyphs reach past its 1-line box. */
+export function FitText({ text, size, least, className, part }: { text: string; size: number; least: number; className?: string; part?: string }) {
   const ref = useRef<HTMLDivElement | null>(null);
   useLayoutEffect(() => {
     const el = ref.current;
@@ -11,16 +13,22 @@ export function FitText({ text, size, className }: { text: string; size: number;
     const fit = () => {
       el.style.fontSize = `${size}px`;
       if (el.scrollWidth > el.clientWidth && el.clientWidth > 0) {
-        el.style.fontSize = `${Math.floor(((size * el.clientWidth) / el.scrollWidth) * 10) / 10}px`;
+        const fitting = Math.floor(((size * el.clientWidth) / el.scrollWidth) * 10) / 10;
+        el.style.fontSize = `${Math.max(fitting, least)}px`;
       }
     };
     fit();
     const watcher = new ResizeObserver(fit);
     watcher.observe(el.parentElement ?? el);
     return () => watcher.disconnect();
-  }, [text, size]);
+  }, [text, size, least]);
   return (
-    <div ref={ref} className={cx('overflow-hidden whitespace-nowrap', className)} style={{ fontSize: size, height: size, lineHeight: `${size}px` }}>
+    <div
+      ref={ref}
+      {...(part ? { [`data-stat-${part}`]: '' } : {})}
+      className={cx('whitespace-nowrap', className)}
+      style={{ fontSize: size, height: size, lineHeight: `${size}px` }}
+    >
       {text}
     </div>
   );

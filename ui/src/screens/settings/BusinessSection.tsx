@@ -52,6 +52,8 @@ export function BusinessSection({ status, setStatus }: { status: string | null; 
       await saveBusinessProfile(profile);
       setSaved(true);
     } catch (reason) {
+      // The note speaks of the last save: after a failed one it would be wrong.
+      setSaved(false);
       setStatus(errorText(reason));
     }
   };
