@@ -79,10 +79,11 @@ describe('failures', () => {
 
 describe('dialogs and the opener', () => {
   it('open and save answer the path, or null when cancelled', async () => {
-    const answers: unknown[] = ['/home/u/sig.png', null, ['/a', '/b'], '/out/r.pdf', null];
+    const opened: Array<string | string[] | null> = ['/home/u/sig.png', null, ['/a', '/b']];
+    const saved: Array<string | null> = ['/out/r.pdf', null];
     const bridge = installFakeBridge({
-      'plugin:dialog|open': () => answers.shift(),
-      'plugin:dialog|save': () => answers.shift(),
+      'plugin:dialog|open': () => opened.shift() ?? null,
+      'plugin:dialog|save': () => saved.shift() ?? null,
     });
     const filters = [{ name: 'Image', extensions: ['png', 'jpg', 'jpeg'] }];
     expect(await openDialog({ title: 'Choose', filters })).toBe('/home/u/sig.png');

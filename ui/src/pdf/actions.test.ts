@@ -3,8 +3,8 @@
 // and the messages the screens show.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pdfFontFolder } from '../../tests/support/pdf';
-import type { Client, Receipt } from '../commands';
-import { installFakeBridge } from '../testing/fakeBridge';
+import type { Client, ClientAutofill, Receipt } from '../commands';
+import { installFakeBridge, type Handlers } from '../testing/fakeBridge';
 import { defaultTemplate, type ReceiptTemplate } from '../stores';
 import { printReceipt, saveReceiptPdf } from './actions';
 import { gatherReceiptContext } from './context';
@@ -35,7 +35,7 @@ const person = (pan: string): Client => ({
 
 const maroon: ReceiptTemplate = { ...defaultTemplate, id: 't2', name: 'Maroon', accent: '#6b1f2a', show: { ...defaultTemplate.show } };
 
-const settings = (values: Record<string, string>) => (args: Record<string, unknown>) => values[args.key as string] ?? null;
+const settings = (values: Record<string, string>) => ({ key }: { key: string }) => values[key] ?? null;
 
 const isPdf = (data: unknown) => Array.isArray(data) && data.slice(0, 5).join(',') === '37,80,68,70,45'; // "%PDF-"
 
@@ -56,7 +56,7 @@ describe('gatherReceiptContext', () => {
     expect(bridge.calls.filter((c) => c.name === 'client_autofill')).toEqual([{ name: 'client_autofill', args: { name: 'Kavya Menon' } }]);
   });
 
-  it.each<[string, () => unknown]>([
+  it.each<[string, () => ClientAutofill]>([
     ['a person with an empty PAN', () => ({ client: person(''), last_receipt: null })],
     ['no person of that name', () => ({ client: null, last_receipt: null })],
     ['a failing lookup', () => { throw new Error('database is locked'); }],
@@ -76,7 +76,7 @@ describe('gatherReceiptContext', () => {
 });
 
 describe('saveReceiptPdf', () => {
-  const backEnd = (extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) =>
+  const backEnd = (extra: Handlers = {}) =>
     installFakeBridge({
       get_setting: settings({}),
       client_autofill: () => ({ client: null, last_receipt: null }),
