@@ -1,80 +1,14 @@
+// The platform's dialogs and opener are answered by the shell, never by the
+// core, so the page's own rules for them (what a cancel or a list answers,
+// which buttons a question shows, which options are left out) are checked
+// here against the stand-in bridge. The core commands' argument objects are
+// checked by the real dispatch in tests/core/commandLayer.test.ts.
 import { afterEach, describe, expect, it } from 'vitest';
 import { installFakeBridge } from '../testing/fakeBridge';
-import {
-  askDialog,
-  backupDb,
-  clientAutofill,
-  createReceipt,
-  getStats,
-  listClients,
-  listReceipts,
-  messageDialog,
-  openDialog,
-  openPath,
-  restoreDb,
-  saveDialog,
-  savePdf,
-  setReceiptPaid,
-  setSetting,
-  voidReceipt,
-} from './index';
+import { askDialog, messageDialog, openDialog, openPath, saveDialog } from './index';
 
 afterEach(() => {
   globalThis.__QUORVI_BRIDGE__ = undefined;
-});
-
-describe('command argument objects', () => {
-  const receipt = { client_name: 'A', service_description: 'B', amount: 1, payment_mode: 'UPI', date: '2026-01-01' };
-  it.each<[string, () => Promise<unknown>, string, Record<string, unknown>]>([
-    ['listReceipts without a query', () => listReceipts(), 'list_receipts', { query: {} }],
-    ['listReceipts with a query', () => listReceipts({ search: 'x' }), 'list_receipts', { query: { search: 'x' } }],
-    ['listClients without a search', () => listClients(), 'list_clients', { search: '' }],
-    ['listClients with a search', () => listClients('ra'), 'list_clients', { search: 'ra' }],
-    ['savePdf', () => savePdf('/t/a.pdf', new Uint8Array([37, 80, 68])), 'save_pdf', { path: '/t/a.pdf', data: [37, 80, 68] }],
-    ['backupDb', () => backupDb('/b'), 'backup_db', { destDir: '/b' }],
-    ['restoreDb', () => restoreDb('/b/x.db'), 'restore_db', { srcPath: '/b/x.db' }],
-    ['setReceiptPaid', () => setReceiptPaid('r1', false), 'set_receipt_paid', { id: 'r1', paid: false }],
-    ['voidReceipt', () => voidReceipt('r1'), 'void_receipt', { id: 'r1' }],
-    ['getStats', () => getStats(), 'get_stats', {}],
-    ['clientAutofill', () => clientAutofill('Rede'), 'client_autofill', { name: 'Rede' }],
-    ['setSetting', () => setSetting('k', 'v'), 'set_setting', { key: 'k', value: 'v' }],
-    ['createReceipt', () => createReceipt(receipt), 'create_receipt', { input: receipt }],
-  ])('%s', async (_label, run, name, args) => {
-    const bridge = installFakeBridge({ [name]: () => null });
-    await run();
-    expect(bridge.calls).toEqual([{ name, args }]);
-  });
-
-  it('sends PDF bytes as plain numbers, never as text or base64', async () => {
-    const bridge = installFakeBridge({ save_pdf: () => null });
-    await savePdf('/p', new Uint8Array([0, 255, 128]));
-    const data = bridge.calls[0].args.data;
-    expect(Array.isArray(data)).toBe(true);
-    expect(data).toEqual([0, 255, 128]);
-  });
-});
-
-describe('failures', () => {
-  it('rejects with the back end text unchanged', async () => {
-    const text = 'invalid args `id` for command `void_receipt`: command void_receipt missing required key id';
-    installFakeBridge({
-      void_receipt: () => {
-        throw new Error(text);
-      },
-    });
-    await expect(voidReceipt('x')).rejects.toThrow(new Error(text));
-  });
-
-  it('turns a bridge that rejects with a bare string into an Error with that text', async () => {
-    globalThis.__QUORVI_BRIDGE__ = {
-      invoke: () => Promise.reject('Receipt not found'),
-      channel: () => 0,
-      deliver: () => undefined,
-    };
-    const failure = await voidReceipt('x').catch((e: unknown) => e);
-    expect(failure).toBeInstanceOf(Error);
-    expect((failure as Error).message).toBe('Receipt not found');
-  });
 });
 
 describe('dialogs and the opener', () => {
