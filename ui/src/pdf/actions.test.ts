@@ -3,8 +3,9 @@
 // and the messages the screens show.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pdfFontFolder } from '../../tests/support/pdf';
-import type { Client, ClientAutofill, Receipt } from '../commands';
+import type { Client, ClientAutofill } from '../commands';
 import { installFakeBridge, type Handlers } from '../testing/fakeBridge';
+import { receiptFixture } from '../testing/receipts';
 import { defaultTemplate, type ReceiptTemplate } from '../stores';
 import { printReceipt, saveReceiptPdf } from './actions';
 import { gatherReceiptContext } from './context';
@@ -12,21 +13,7 @@ import { registerPdfFonts } from './fonts';
 
 beforeAll(() => registerPdfFonts(pdfFontFolder()));
 
-const receipt: Receipt = {
-  id: 'r7',
-  receipt_number: 'RCP-0007',
-  client_name: 'Kavya Menon',
-  client_contact: null,
-  service_description: 'ITR Filing — AY 2026-27',
-  amount: 1500,
-  amount_in_words: 'One Thousand Five Hundred Rupees Only',
-  payment_mode: 'Cash',
-  date: '2026-08-02',
-  status: 'active',
-  created_at: '2026-08-02T09:00:00+05:30',
-  client_id: null,
-  paid: true,
-};
+const receipt = receiptFixture({ receipt_number: 'RCP-0007', client_name: 'Kavya Menon' });
 
 const person = (pan: string): Client => ({
   id: 'c1', name: 'Kavya Menon', contact: '', pan, notes: '', org_id: null, org_name: null, place_id: null,
