@@ -1,6 +1,7 @@
-// One asynchronous operation per back-end command. The argument objects are
-// exactly what the dispatch reads; the only defaults added here are the empty
-// query of listReceipts and the empty search of listClients.
+// One asynchronous operation per back-end command, with the arguments and
+// answer of its line in the command table (table.ts). The only defaults
+// added here are the empty query of listReceipts and the empty search of
+// listClients.
 import { send } from './bridge';
 import type { NewReceipt, ReceiptQuery, SaveClient, SaveOrg, SavePlace, UpdateReceipt } from './types';
 

@@ -37,9 +37,7 @@ export interface CommandTable {
   get_stats: Command<NoArgs, Stats>;
   get_analytics: Command<NoArgs, Analytics>;
   get_reminders: Command<NoArgs, Reminders>;
-  /** PDF bytes cross the bridge as a JSON array of numbers 0–255. */
   save_pdf: Command<{ path: string; data: number[] }, null>;
-  /** Print files are written by the back end; answers "printed" or "opened". */
   print_pdf: Command<{ data: number[] }, string>;
   /** Answers the backup file's path. */
   backup_db: Command<{ destDir: string }, string>;
