@@ -19,4 +19,26 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
+  {
+    // Only the command layer talks to the bridge, so every call the page makes
+    // goes through an operation of commands/ and its command table. The
+    // stand-in bridge of the unit tests implements the bridge's type. The
+    // update calls are the one caller left outside, until they join the
+    // platform operations.
+    files: ['src/**/*.{ts,tsx}'],
+    ignores: ['src/commands/**', 'src/testing/**', 'src/update/updateHelpers.ts'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '(^|/)commands/bridge(\\.ts)?$',
+              message: 'Go through the command layer (commands/index) instead of the bridge.',
+            },
+          ],
+        },
+      ],
+    },
+  },
 );

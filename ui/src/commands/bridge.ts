@@ -1,6 +1,7 @@
 // The page's one road to the program: the shell (or a test) puts this object
 // on the window before the script runs. Nothing outside the command layer may
 // touch it, so every call the page makes is visible in this folder.
+import type { CommandAnswer, CommandArgs, CommandName } from './table';
 
 export interface QuorviBridge {
   /** Sends one command; resolves with the decoded answer or rejects with an
@@ -40,6 +41,11 @@ export async function invoke<T>(name: string, args: Record<string, unknown> = {}
   } catch (reason) {
     throw asError(reason);
   }
+}
+
+/** A command of the table, with the arguments it reads and the answer it gives. */
+export function send<Name extends CommandName>(name: Name, args: CommandArgs<Name>): Promise<CommandAnswer<Name>> {
+  return invoke<CommandAnswer<Name>>(name, args);
 }
 
 export function openChannel(callback: (message: unknown) => void): number {

@@ -1,6 +1,6 @@
 // The platform's native dialogs of the main window and its opener, reached
 // through the shell's granted services. A cancelled file dialog answers null.
-import { invoke } from './bridge';
+import { send } from './bridge';
 
 export interface DialogFilter {
   name: string;
@@ -40,13 +40,15 @@ export interface AskDialogOptions {
   cancelLabel?: string;
 }
 
-function withoutUndefined<T extends object>(value: T): Partial<T> {
-  return Object.fromEntries(Object.entries(value).filter(([, v]) => v !== undefined)) as Partial<T>;
+/** The same object without its undefined values: to the type check an
+ *  absent optional key and an undefined one are alike. */
+function withoutUndefined<T extends object>(value: T): T {
+  return Object.fromEntries(Object.entries(value).filter(([, v]) => v !== undefined)) as T;
 }
 
 /** Resolves with the chosen path, or null when the user cancels. */
 export async function openDialog(options: OpenDialogOptions = {}): Promise<string | null> {
-  const answer = await invoke<string | string[] | null>('plugin:dialog|open', {
+  const answer = await send('plugin:dialog|open', {
     options: withoutUndefined({
       title: options.title,
       filters: options.filters,
@@ -61,7 +63,7 @@ export async function openDialog(options: OpenDialogOptions = {}): Promise<strin
 
 /** Resolves with the chosen path, or null when the user cancels. */
 export async function saveDialog(options: SaveDialogOptions = {}): Promise<string | null> {
-  const answer = await invoke<string | null>('plugin:dialog|save', {
+  const answer = await send('plugin:dialog|save', {
     options: withoutUndefined({
       title: options.title,
       defaultPath: options.defaultPath,
@@ -73,7 +75,7 @@ export async function saveDialog(options: SaveDialogOptions = {}): Promise<strin
 
 /** Resolves with the label of the button pressed. */
 export function messageDialog(message: string, options: MessageDialogOptions = {}): Promise<string> {
-  return invoke<string>(
+  return send(
     'plugin:dialog|message',
     withoutUndefined({
       message,
@@ -98,5 +100,5 @@ export async function askDialog(message: string, options: AskDialogOptions = {})
 
 /** Opens the file with the system's default application. */
 export async function openPath(path: string): Promise<void> {
-  await invoke<null>('plugin:opener|open_path', { path });
+  await send('plugin:opener|open_path', { path });
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Receipt } from '../commands';
+import { receiptFixture } from '../testing/receipts';
 import {
   billPerson,
   detailView,
@@ -13,21 +13,7 @@ import {
   type ViewState,
 } from './viewState';
 
-const receipt: Receipt = {
-  id: 'r-1',
-  receipt_number: 'RCP-0001',
-  client_name: 'Rede Zir',
-  client_contact: null,
-  service_description: 'ITR filing',
-  amount: 1500,
-  amount_in_words: 'One Thousand Five Hundred Rupees Only',
-  payment_mode: 'UPI',
-  date: '2026-12-01',
-  status: 'active',
-  created_at: '2026-12-01T10:00:00+05:30',
-  client_id: 'c-1',
-  paid: true,
-};
+const receipt = receiptFixture();
 
 describe('highlighted navigation item', () => {
   it.each<[ViewState, string]>([

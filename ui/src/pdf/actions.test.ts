@@ -3,8 +3,9 @@
 // and the messages the screens show.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pdfFontFolder } from '../../tests/support/pdf';
-import type { Client, Receipt } from '../commands';
-import { installFakeBridge } from '../testing/fakeBridge';
+import type { Client, ClientAutofill } from '../commands';
+import { installFakeBridge, type Handlers } from '../testing/fakeBridge';
+import { receiptFixture } from '../testing/receipts';
 import { defaultTemplate, type ReceiptTemplate } from '../stores';
 import { printReceipt, saveReceiptPdf } from './actions';
 import { gatherReceiptContext } from './context';
@@ -12,21 +13,7 @@ import { registerPdfFonts } from './fonts';
 
 beforeAll(() => registerPdfFonts(pdfFontFolder()));
 
-const receipt: Receipt = {
-  id: 'r7',
-  receipt_number: 'RCP-0007',
-  client_name: 'Kavya Menon',
-  client_contact: null,
-  service_description: 'ITR Filing — AY 2026-27',
-  amount: 1500,
-  amount_in_words: 'One Thousand Five Hundred Rupees Only',
-  payment_mode: 'Cash',
-  date: '2026-08-02',
-  status: 'active',
-  created_at: '2026-08-02T09:00:00+05:30',
-  client_id: null,
-  paid: true,
-};
+const receipt = receiptFixture({ receipt_number: 'RCP-0007', client_name: 'Kavya Menon' });
 
 const person = (pan: string): Client => ({
   id: 'c1', name: 'Kavya Menon', contact: '', pan, notes: '', org_id: null, org_name: null, place_id: null,
@@ -35,7 +22,7 @@ const person = (pan: string): Client => ({
 
 const maroon: ReceiptTemplate = { ...defaultTemplate, id: 't2', name: 'Maroon', accent: '#6b1f2a', show: { ...defaultTemplate.show } };
 
-const settings = (values: Record<string, string>) => (args: Record<string, unknown>) => values[args.key as string] ?? null;
+const settings = (values: Record<string, string>) => ({ key }: { key: string }) => values[key] ?? null;
 
 const isPdf = (data: unknown) => Array.isArray(data) && data.slice(0, 5).join(',') === '37,80,68,70,45'; // "%PDF-"
 
@@ -56,7 +43,7 @@ describe('gatherReceiptContext', () => {
     expect(bridge.calls.filter((c) => c.name === 'client_autofill')).toEqual([{ name: 'client_autofill', args: { name: 'Kavya Menon' } }]);
   });
 
-  it.each<[string, () => unknown]>([
+  it.each<[string, () => ClientAutofill]>([
     ['a person with an empty PAN', () => ({ client: person(''), last_receipt: null })],
     ['no person of that name', () => ({ client: null, last_receipt: null })],
     ['a failing lookup', () => { throw new Error('database is locked'); }],
@@ -76,7 +63,7 @@ describe('gatherReceiptContext', () => {
 });
 
 describe('saveReceiptPdf', () => {
-  const backEnd = (extra: Record<string, (args: Record<string, unknown>) => unknown> = {}) =>
+  const backEnd = (extra: Handlers = {}) =>
     installFakeBridge({
       get_setting: settings({}),
       client_autofill: () => ({ client: null, last_receipt: null }),

@@ -7,6 +7,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { hasVoidMark, inspectPdf, pdfFontFolder, squeeze, wordsNamed, type PdfReport } from '../../tests/support/pdf';
 import type { Receipt } from '../commands';
 import { defaultBusinessProfile, defaultShowFlags, defaultTemplate, type BusinessProfile, type ReceiptTemplate, type TemplateShowFlags } from '../stores';
+import { receiptFixture } from '../testing/receipts';
 import { registerPdfFonts } from './fonts';
 import { ReceiptDocument, type ReceiptDocumentProps } from './ReceiptDocument';
 import { renderReceiptPdf } from './render';
@@ -14,21 +15,15 @@ import { pdfColors } from './styles';
 
 beforeAll(() => registerPdfFonts(pdfFontFolder()));
 
-const receipt: Receipt = {
-  id: 'r1',
+const receipt = receiptFixture({
   receipt_number: 'RCP-0042',
   client_name: 'Meenakshi Raghavan',
   client_contact: '98450 12345',
   service_description: 'GST Return filing fee\nQuarter ending June',
   amount: 25000.5,
   amount_in_words: 'Twenty Five Thousand Rupees and Fifty Paise Only',
-  payment_mode: 'UPI',
   date: '2026-09-05',
-  status: 'active',
-  created_at: '2026-09-05T10:00:00+05:30',
-  client_id: null,
-  paid: true,
-};
+});
 
 const template = (changes: Partial<ReceiptTemplate> = {}, show: Partial<TemplateShowFlags> = {}): ReceiptTemplate => ({
   ...defaultTemplate,

@@ -1,28 +1,33 @@
 // A stand-in for the shell's bridge in unit tests: records every call and
 // answers from a handler table keyed by command name, like the real one
-// rejecting with an Error that carries the text.
+// rejecting with an Error that carries the text. The handlers take the
+// arguments and give the answers of the command table.
 import type { QuorviBridge } from '../commands/bridge';
+import type { CommandAnswer, CommandArgs, CommandName } from '../commands/table';
 
 export interface Call {
   name: string;
   args: Record<string, unknown>;
 }
 
-type Handler = (args: Record<string, unknown>) => unknown;
+/** A command's stand-in: its answer (or a promise of it), or a throw for a failure. */
+export type Handlers = {
+  [Name in CommandName]?: (args: CommandArgs<Name>) => CommandAnswer<Name> | Promise<CommandAnswer<Name>>;
+};
 
 export interface FakeBridge extends QuorviBridge {
   calls: Call[];
-  handlers: Map<string, Handler>;
+  handlers: Handlers;
 }
 
-export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeBridge {
+export function installFakeBridge(handlers: Handlers = {}): FakeBridge {
   const fake: FakeBridge = {
     calls: [],
-    handlers: new Map(Object.entries(handlers)),
+    handlers: { ...handlers },
     async invoke(name, args) {
       // Keep what was sent, as the wire would: a deep copy of the JSON.
       fake.calls.push({ name, args: JSON.parse(JSON.stringify(args)) as Record<string, unknown> });
-      const handler = fake.handlers.get(name);
+      const handler = fake.handlers[name as CommandName] as ((args: Record<string, unknown>) => unknown) | undefined;
       if (!handler) throw new Error(`Command ${name} not found`);
       return handler(args);
     },
@@ -37,9 +42,9 @@ export function installFakeBridge(handlers: Record<string, Handler> = {}): FakeB
 export function installSettingsBridge(initial: Record<string, string> = {}) {
   const settings = new Map(Object.entries(initial));
   const bridge = installFakeBridge({
-    get_setting: (args) => settings.get(args.key as string) ?? null,
-    set_setting: (args) => {
-      settings.set(args.key as string, args.value as string);
+    get_setting: ({ key }) => settings.get(key) ?? null,
+    set_setting: ({ key, value }) => {
+      settings.set(key, value);
       return null;
     },
   });

@@ -3,8 +3,10 @@
 // empty states and the quick actions of a line.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import type { Receipt } from '../../src/commands';
+import { receiptFixture } from '../../src/testing/receipts';
 import { Session, sharePageSession, typeInPage } from './harness';
-import { currentView, footer, fresh, ok, row, seed, sent, showList, stored, type StoredReceipt } from './receiptsSupport';
+import { currentView, footer, fresh, ok, row, seed, sent, showList, stored } from './receiptsSupport';
 
 let session: Session;
 sharePageSession((opened) => (session = opened));
@@ -23,7 +25,7 @@ const footerText = (page: Page) =>
 
 
 /** Four receipts: two active paid, one active unpaid, one void unpaid. */
-async function ledger(): Promise<{ page: Page; receipts: StoredReceipt[] }> {
+async function ledger(): Promise<{ page: Page; receipts: Receipt[] }> {
   const page = await fresh(session);
   const receipts = [
     await seed(session, { client_name: 'Meenakshi Raghavan', amount: 2500, date: '2026-10-05', service_description: 'GST Return filing fee' }),
@@ -124,18 +126,16 @@ describe('years of receipts', () => {
     const page = await fresh(session);
     // The core's answer stood in by the page itself: seeding 50,000 receipts
     // one command at a time would take longer than the whole test run.
-    await page.evaluate(() => {
+    await page.evaluate((base) => {
       const bridge = window.__QUORVI_BRIDGE__;
       if (!bridge) throw new Error('no bridge');
       const invoke = bridge.invoke.bind(bridge);
       const rows = Array.from({ length: 50000 }, (_, i) => ({
-        id: `r${i}`, receipt_number: `RCP-${String(50000 - i).padStart(5, '0')}`, client_name: `Client ${i % 900}`,
-        client_contact: null, service_description: 'GST Return filing fee', amount: 100, amount_in_words: '',
-        payment_mode: 'Cash', date: '2026-11-02', status: i % 50 === 0 ? 'void' : 'active', created_at: '', client_id: null,
-        paid: i % 10 !== 1,
+        ...base, id: `r${i}`, receipt_number: `RCP-${String(50000 - i).padStart(5, '0')}`, client_name: `Client ${i % 900}`,
+        status: i % 50 === 0 ? 'void' : 'active', paid: i % 10 !== 1,
       }));
       bridge.invoke = async (name, args) => (name === 'list_receipts' ? rows : invoke(name, args));
-    });
+    }, receiptFixture({ amount: 100 }));
     const started = Date.now();
     await page.locator('nav[aria-label="Main"] button', { hasText: 'Receipts' }).click();
     await row(page, 'RCP-50000').waitFor();

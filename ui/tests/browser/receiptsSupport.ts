@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { expect } from 'vitest';
+import type { Receipt } from '../../src/commands';
 import type { Session } from './harness';
 
 export const repoDir = resolve(import.meta.dirname, '..', '..', '..');
@@ -22,30 +23,14 @@ export interface SeedReceipt {
   paid?: boolean;
 }
 
-export interface StoredReceipt {
-  id: string;
-  receipt_number: string;
-  client_name: string;
-  client_contact: string | null;
-  service_description: string;
-  amount: number;
-  amount_in_words: string;
-  payment_mode: string;
-  date: string;
-  status: string;
-  created_at: string;
-  client_id: string | null;
-  paid: boolean;
-}
-
 export async function ok<T>(session: Session, name: string, args: Record<string, unknown>): Promise<T> {
   const answer = await session.core.call(name, args);
   if ('error' in answer) throw new Error(`${name}: ${answer.error}`);
   return answer.ok as T;
 }
 
-export async function seed(session: Session, receipt: SeedReceipt): Promise<StoredReceipt> {
-  return ok<StoredReceipt>(session, 'create_receipt', {
+export async function seed(session: Session, receipt: SeedReceipt): Promise<Receipt> {
+  return ok<Receipt>(session, 'create_receipt', {
     input: {
       client_contact: null,
       service_description: 'GST Return filing fee',
@@ -58,7 +43,7 @@ export async function seed(session: Session, receipt: SeedReceipt): Promise<Stor
   });
 }
 
-export const stored = (session: Session) => ok<StoredReceipt[]>(session, 'list_receipts', { query: {} });
+export const stored = (session: Session) => ok<Receipt[]>(session, 'list_receipts', { query: {} });
 
 export const sent = (session: Session, name: string) => session.commands.filter((c) => c.name === name);
 

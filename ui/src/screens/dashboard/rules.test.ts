@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Receipt, Reminders, Stats } from '../../commands';
+import { receiptFixture } from '../../testing/receipts';
 import {
   actionsCount,
   avatarLetter,
@@ -98,22 +99,8 @@ describe('actions needed', () => {
 });
 
 describe('receipt load', () => {
-  const receipt = (n: number, values: Partial<Receipt> = {}): Receipt => ({
-    id: `r${n}`,
-    receipt_number: `RCP-${n}`,
-    client_name: 'Asha',
-    client_contact: null,
-    service_description: 'ITR',
-    amount: 100,
-    amount_in_words: '',
-    payment_mode: 'Cash',
-    date: '2026-12-01',
-    status: 'active',
-    created_at: '',
-    client_id: null,
-    paid: true,
-    ...values,
-  });
+  const receipt = (n: number, values: Partial<Receipt> = {}): Receipt =>
+    receiptFixture({ id: `r${n}`, receipt_number: `RCP-${n}`, ...values });
 
   it('keeps the first five, void included, and sums only active unpaid receipts of the whole list', () => {
     const all = [

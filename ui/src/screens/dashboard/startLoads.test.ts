@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { installFakeBridge } from '../../testing/fakeBridge';
+import { installFakeBridge, type Handlers } from '../../testing/fakeBridge';
 import { startDashboardLoads, takeDashboardLoads } from './startLoads';
 
+// Only which answer reaches which load matters here, not the records' fields.
 const answers = {
   get_stats: () => ({ total_receipts: 7 }),
   get_reminders: () => ({ unpaid: [] }),
   get_setting: () => JSON.stringify({ name: 'Rede Zir' }),
   list_receipts: () => [{ id: 'r1' }],
-};
+} as unknown as Handlers;
 const order = ['get_stats', 'get_reminders', 'get_setting', 'list_receipts'];
 
 describe('the dashboard loads begun at start', () => {

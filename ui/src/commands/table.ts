@@ -1,0 +1,73 @@
+// Every command the page sends, by name: the argument object the program
+// reads and the answer it gives. The operations of this folder and the
+// tests' stand-in bridge both take their types from here, so a command's
+// name, arguments and answer are written in this one place.
+import type { MessageButtons, DialogKind, OpenDialogOptions, SaveDialogOptions } from './platform';
+import type {
+  Analytics,
+  Client,
+  ClientAutofill,
+  NewReceipt,
+  Organization,
+  Place,
+  Receipt,
+  ReceiptQuery,
+  Reminders,
+  SaveClient,
+  SaveOrg,
+  SavePlace,
+  Stats,
+  UpdateReceipt,
+} from './types';
+
+interface Command<Args extends object, Answer> {
+  args: Args;
+  answer: Answer;
+}
+
+/** A command without arguments is sent an empty object. */
+type NoArgs = Record<string, never>;
+
+export interface CommandTable {
+  create_receipt: Command<{ input: NewReceipt }, Receipt>;
+  list_receipts: Command<{ query: ReceiptQuery }, Receipt[]>;
+  void_receipt: Command<{ id: string }, null>;
+  set_receipt_paid: Command<{ id: string; paid: boolean }, null>;
+  update_receipt: Command<{ input: UpdateReceipt }, Receipt>;
+  get_stats: Command<NoArgs, Stats>;
+  get_analytics: Command<NoArgs, Analytics>;
+  get_reminders: Command<NoArgs, Reminders>;
+  save_pdf: Command<{ path: string; data: number[] }, null>;
+  print_pdf: Command<{ data: number[] }, string>;
+  /** Answers the backup file's path. */
+  backup_db: Command<{ destDir: string }, string>;
+  /** Answers the number of receipts in the restored data. */
+  restore_db: Command<{ srcPath: string }, number>;
+  list_orgs: Command<NoArgs, Organization[]>;
+  /** The save commands answer the record's id. */
+  save_org: Command<{ input: SaveOrg }, string>;
+  delete_org: Command<{ id: string }, null>;
+  list_places: Command<NoArgs, Place[]>;
+  save_place: Command<{ input: SavePlace }, string>;
+  delete_place: Command<{ id: string }, null>;
+  list_clients: Command<{ search: string }, Client[]>;
+  save_client: Command<{ input: SaveClient }, string>;
+  delete_client: Command<{ id: string }, null>;
+  client_autofill: Command<{ name: string }, ClientAutofill>;
+  get_setting: Command<{ key: string }, string | null>;
+  set_setting: Command<{ key: string; value: string }, null>;
+  /** Answers the number of receipts written. */
+  export_xlsx: Command<{ path: string }, number>;
+  /** Answers the image as a PNG data URL. */
+  process_signature_image: Command<{ path: string }, string>;
+  /** A platform may answer a list even when one path was asked for. */
+  'plugin:dialog|open': Command<{ options: OpenDialogOptions & { multiple: boolean } }, string | string[] | null>;
+  'plugin:dialog|save': Command<{ options: SaveDialogOptions }, string | null>;
+  /** Answers the label of the button pressed. */
+  'plugin:dialog|message': Command<{ message: string; title?: string; kind?: DialogKind; buttons?: MessageButtons }, string>;
+  'plugin:opener|open_path': Command<{ path: string }, null>;
+}
+
+export type CommandName = keyof CommandTable;
+export type CommandArgs<Name extends CommandName> = CommandTable[Name]['args'];
+export type CommandAnswer<Name extends CommandName> = CommandTable[Name]['answer'];
