@@ -22,11 +22,9 @@ export default tseslint.config(
   {
     // Only the command layer talks to the bridge, so every call the page makes
     // goes through an operation of commands/ and its command table. The
-    // stand-in bridge of the unit tests implements the bridge's type. The
-    // update calls are the one caller left outside, until they join the
-    // platform operations.
+    // stand-in bridge of the unit tests implements the bridge's type.
     files: ['src/**/*.{ts,tsx}'],
-    ignores: ['src/commands/**', 'src/testing/**', 'src/update/updateHelpers.ts'],
+    ignores: ['src/commands/**', 'src/testing/**'],
     rules: {
       'no-restricted-imports': [
         'error',

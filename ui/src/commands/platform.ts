@@ -1,6 +1,7 @@
-// The platform's native dialogs of the main window and its opener, reached
-// through the shell's granted services. A cancelled file dialog answers null.
-import { send } from './bridge';
+// The platform's native dialogs of the main window, its opener, and the
+// updater, restart and version services, reached through the shell's granted
+// services. A cancelled file dialog answers null.
+import { openChannel, send } from './bridge';
 
 export interface DialogFilter {
   name: string;
@@ -101,4 +102,32 @@ export async function askDialog(message: string, options: AskDialogOptions = {})
 /** Opens the file with the system's default application. */
 export async function openPath(path: string): Promise<void> {
   await send('plugin:opener|open_path', { path });
+}
+
+/** The updater's answer when a newer version was found. */
+export interface UpdateCheckAnswer {
+  /** The updater's handle of the found update. */
+  rid: number;
+  version: string;
+  body?: string | null;
+}
+
+/** Null when the running version is the newest; rejects with the updater's text. */
+export function checkUpdate(): Promise<UpdateCheckAnswer | null> {
+  return send('plugin:updater|check', {});
+}
+
+/** Downloads, verifies and installs the found update; `onEvent` receives the
+ *  download's progress events. */
+export function downloadAndInstallUpdate(rid: number, onEvent: (message: unknown) => void): Promise<null> {
+  return send('plugin:updater|download_and_install', { rid, onEvent: openChannel(onEvent) });
+}
+
+export function restartProgram(): Promise<null> {
+  return send('plugin:process|restart', {});
+}
+
+/** The running program's version. */
+export function appVersion(): Promise<string> {
+  return send('plugin:app|version', {});
 }

@@ -2,7 +2,7 @@
 // reads and the answer it gives. The operations of this folder and the
 // tests' stand-in bridge both take their types from here, so a command's
 // name, arguments and answer are written in this one place.
-import type { MessageButtons, DialogKind, OpenDialogOptions, SaveDialogOptions } from './platform';
+import type { MessageButtons, DialogKind, OpenDialogOptions, SaveDialogOptions, UpdateCheckAnswer } from './platform';
 import type {
   Analytics,
   Client,
@@ -66,6 +66,12 @@ export interface CommandTable {
   /** Answers the label of the button pressed. */
   'plugin:dialog|message': Command<{ message: string; title?: string; kind?: DialogKind; buttons?: MessageButtons }, string>;
   'plugin:opener|open_path': Command<{ path: string }, null>;
+  /** Null when the running version is the newest. */
+  'plugin:updater|check': Command<Record<string, never>, UpdateCheckAnswer | null>;
+  /** `onEvent`: the channel of the download's progress events. */
+  'plugin:updater|download_and_install': Command<{ rid: number; onEvent: number }, null>;
+  'plugin:process|restart': Command<Record<string, never>, null>;
+  'plugin:app|version': Command<Record<string, never>, string>;
 }
 
 export type CommandName = keyof CommandTable;

@@ -2,10 +2,10 @@
 // that version, a check on demand and the install. It ignores a skipped
 // version, which only the card heeds.
 import { useEffect, useState } from 'react';
-import { errorText } from '../commands';
+import { appVersion, errorText } from '../commands';
 import { Button, Card, SectionTitle } from '../kit';
 import { ProgressBar } from './ProgressBar';
-import { checkForUpdate, fetchReleaseNotes, getAppVersion, installUpdate, type UpdateInfo } from './updateHelpers';
+import { checkForUpdate, fetchReleaseNotes, installUpdate, type UpdateInfo } from './updateHelpers';
 
 export type UpdateStatus =
   | { kind: 'idle' }
@@ -35,7 +35,7 @@ export function UpdatesSection() {
     void (async () => {
       let version: string;
       try {
-        version = await getAppVersion();
+        version = await appVersion();
       } catch {
         return;
       }

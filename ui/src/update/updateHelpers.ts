@@ -1,7 +1,7 @@
 // The page's side of the self-updater: the shell's updater, restart and
 // version services, the skipped version, and the release notes of the
 // installed version read straight from the manifest.
-import { invoke, openChannel } from '../commands/bridge';
+import { checkUpdate, downloadAndInstallUpdate, restartProgram } from '../commands';
 import { updateEndpointUrl } from './endpoint';
 import { startTally, tallyDownload, type DownloadEvent } from './progress';
 
@@ -22,19 +22,13 @@ export interface ReleaseNotes {
   notes: string;
 }
 
-interface CheckAnswer {
-  rid: number;
-  version: string;
-  body?: string | null;
-}
-
 export const skipVersionKey = 'skipUpdateVersion';
 
 /** Null when the running version is the newest. A failure is thrown only
  *  when asked for; the quiet check wants none. */
 export async function checkForUpdate(throwErrors = false): Promise<UpdateInfo | null> {
   try {
-    const answer = await invoke<CheckAnswer | null>('plugin:updater|check', {});
+    const answer = await checkUpdate();
     if (!answer) return null;
     return { version: answer.version, notes: answer.body ?? '', update: { rid: answer.rid } };
   } catch (reason) {
@@ -67,18 +61,14 @@ export function skipVersion(version: string): void {
  *  then restarts into the new version. Rejects with the updater's text. */
 export async function installUpdate(info: UpdateInfo, onProgress: (percent: number) => void): Promise<void> {
   let tally = startTally();
-  const onEvent = openChannel((message) => {
+  await downloadAndInstallUpdate(info.update.rid, (message) => {
     const step = tallyDownload(tally, message as DownloadEvent);
     tally = step.tally;
     if (step.percent !== undefined) onProgress(step.percent);
   });
-  await invoke<null>('plugin:updater|download_and_install', { rid: info.update.rid, onEvent });
-  await invoke<null>('plugin:process|restart', {});
+  await restartProgram();
 }
 
-export function getAppVersion(): Promise<string> {
-  return invoke<string>('plugin:app|version', {});
-}
 
 const asText = (value: unknown): string => (value === undefined || value === null ? '' : String(value));
 

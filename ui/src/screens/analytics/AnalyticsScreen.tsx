@@ -2,9 +2,9 @@
 // came in, the top organisations and the top clients. Read only.
 import { useEffect, useState } from 'react';
 import { getAnalytics, type Analytics } from '../../commands';
-import { formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
+import { barPercent, formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
 import { Card, cx, EmptyState, SectionTitle } from '../../kit';
-import { barPercent, receiptCount } from '../dashboard/rules';
+import { receiptCount } from '../dashboard/rules';
 import { clientTracks, modeClass, modeShares } from './rules';
 
 function MonthBars({ months }: { months: Analytics['fy_months'] }) {

@@ -1,6 +1,6 @@
 // The analytics screen's shares, colours and bar sizes.
 import type { ModeSplit, TopEntry } from '../../commands';
-import { roundHalfUp } from '../dashboard/rules';
+import { roundHalfUp } from '../../format';
 
 /** Each payment mode's background class; a mode the program does not know
  *  gets the plain accent at half strength. Classes rather than inline

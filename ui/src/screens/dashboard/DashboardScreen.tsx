@@ -3,7 +3,7 @@
 // the newest receipts. Four loads run at once and each draws as it arrives.
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { exportXlsx, listReceipts, saveDialog, type Receipt, type Reminders, type Stats } from '../../commands';
-import { formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
+import { barPercent, formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel, roundHalfUp } from '../../format';
 import {
   BarChartIcon,
   BellIcon,
@@ -28,7 +28,6 @@ import {
   actionsCount,
   avatarLetter,
   backupTitle,
-  barPercent,
   currentMonthTitle,
   deadlinePill,
   greetingHeading,
@@ -38,7 +37,6 @@ import {
   receiptLoad,
   receiptsCaption,
   reportFileName,
-  roundHalfUp,
   type UnpaidSummary,
 } from './rules';
 

@@ -1,29 +1,16 @@
 // The dashboard's figures and texts, apart from their drawing: trend line,
-// reminders, bar heights, greeting and the report's file name.
+// reminders, greeting and the report's file name.
 import type { Receipt, Reminders, Stats } from '../../commands';
-import { formatCompactCurrency, shortMonthNames } from '../../format';
+import { formatCompactCurrency, roundHalfUp, shortMonthNames } from '../../format';
 
 const longMonthNames = [
   'January', 'February', 'March', 'April', 'May', 'June',
   'July', 'August', 'September', 'October', 'November', 'December',
 ] as const;
 
-/** A whole number, halves up. Fifteen significant digits first, so a share
- *  that is a half on paper (2900 / 200) is not lost to a float just below it. */
-export function roundHalfUp(value: number): number {
-  return Math.round(Number(value.toPrecision(15)));
-}
-
 /** "1 receipt", "3 receipts". */
 export function receiptCount(count: number): string {
   return `${count} receipt${count === 1 ? '' : 's'}`;
-}
-
-/** A bar's height in percent of its area: at least `floor` for any amount
- *  above 0, none at all for 0 (or less). */
-export function barPercent(amount: number, maximum: number, floor: number): number | null {
-  if (!(amount > 0)) return null;
-  return Math.max((amount / Math.max(maximum, 1)) * 100, floor);
 }
 
 /** The line under the month's big amount, the first that applies. */
