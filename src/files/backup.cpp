@@ -92,6 +92,8 @@ void copy_database(sqlite3* source, sqlite3* copy) {
 // Whether a failure of the engine says something about the file rather than
 // about the machine (room, memory, another instance's lock).
 bool is_about_the_file(const Error& e) {
+  // A file shorter than its header says reads short: the file's fault.
+  if (e.sqlite_code() == SQLITE_IOERR_SHORT_READ) return true;
   switch (e.sqlite_code() & 0xff) {
     case SQLITE_FULL:
     case SQLITE_IOERR:
