@@ -78,6 +78,18 @@ TEST_F(HostileImageTest, JpegHuffmanTableWithTooManyCodesIsRefused) {
             "Could not read that image");
 }
 
+// A JPEG (found by the signature fuzzer) whose entropy-coded data meets a
+// marker in the middle of a code: stb's bit reader then ran its bit count
+// below zero and shifted by 32 and more. Under the sanitizer build that
+// undefined shift itself fails the test; everywhere the answer is one of the
+// command's own.
+TEST_F(HostileImageTest, JpegWhoseDataEndsInsideACodeIsDecodedWithoutUndefinedShifts) {
+  const fs::path path = dir_.path() / "signature.jpg";
+  fs::copy_file(std::string(QUORVI_TEST_FIXTURES) + "/jpeg_data_ends_mid_code.jpg", path);
+  const Reply reply = call("process_signature_image", {{"path", path.string()}});
+  EXPECT_TRUE(reply.ok || reply.error == "Could not read that image") << reply.error;
+}
+
 // Big-endian fields of the image headers below.
 std::string be16(int v) {
   return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
