@@ -1,8 +1,9 @@
-// Arbitrary files restored over a good database. The header check alone
-// decides "Not a valid backup file"; past it, the engine opens whatever the
-// file holds. Whatever the outcome, the data folder is left either with the
-// old database byte for byte (on any error) or with a restored one that
-// opens and counts as answered, and never with a temporary file beside it.
+// Arbitrary files restored over a good database. A file without the header
+// is always "Not a valid backup file"; past it, the engine reads whatever the
+// file holds and the checks refuse what the program could not use. Whatever
+// the outcome, the data folder is left either with the old database byte for
+// byte (on any error) or with a restored one that opens, lists and counts as
+// answered, and never with a temporary file beside it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -92,10 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvi::db::Connection conn = quorvi::db::open_app_db(s.app);
     quorvi::db::Statement select = conn.prepare("SELECT COUNT(*) FROM receipts");
     require(select.step() && select.integer(0) == count, "the restored count does not hold");
+    // What was let in, the program can read.
+    quorvi::CallBody all;
+    all.object = {{"query", quorvi::Json::object()}};
+    const quorvi::Reply listed = quorvi::invoke_command(s.app, "list_receipts", all);
+    require(listed.ok, "a restored ledger cannot be listed", listed.error);
   } catch (const quorvi::Error& e) {
     const std::string text = e.what();
-    require(has_header == (text != "Not a valid backup file"), "header check decided wrongly",
-            text);
+    require(has_header || text == "Not a valid backup file", "header check decided wrongly", text);
     require(file_bytes(s.db) == s.good, "a failed restore changed the database", text);
     require(s.strays().empty(), "a failed restore left files beside the database", s.strays());
   }

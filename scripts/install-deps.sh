@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # core
   libsqlite3-dev nlohmann-json3-dev libxlsxwriter-dev libstb-dev libicu-dev
-  libsodium-dev libcurl4-openssl-dev libbrotli-dev brotli
+  libsodium-dev libcurl4-openssl-dev libbrotli-dev brotli zlib1g-dev
   # printing (lp) and opening files with the default application (gio, xdg-open)
   cups-client libglib2.0-bin xdg-utils
   # desktop shell; the colour emoji of the page's texts (the greeting's 👋)

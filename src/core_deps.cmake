@@ -9,6 +9,11 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 target_link_libraries(quorvi_core PUBLIC PkgConfig::XLSXWRITER)
 
+# The finished workbook is read back before it takes its name: zlib inflates
+# its parts.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(quorvi_core PUBLIC PkgConfig::ZLIB)
+
 # Signature image: base64 from libsodium.
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 target_link_libraries(quorvi_core PUBLIC PkgConfig::SODIUM)

@@ -3,6 +3,7 @@
 #include "files/pdf_files.h"
 #include "files/signature.h"
 #include "files/workbook.h"
+#include "platform/files.h"
 #include "store/database.h"
 
 namespace quorvi {
@@ -11,16 +12,19 @@ namespace {
 
 Json backup_db_command(const platform::App& app, const Args& args) {
   const std::string dest_dir = args.text("destDir");
+  platform::check_file_name(dest_dir);
   return backup_database(app, dest_dir).string();
 }
 
 Json restore_db_command(const platform::App& app, const Args& args) {
   const std::string src_path = args.text("srcPath");
+  platform::check_file_name(src_path);
   return restore_database(app, src_path);
 }
 
 Json export_xlsx_command(const platform::App& app, const Args& args) {
   const std::string path = args.text("path");
+  platform::check_file_name(path);
   db::Connection conn = db::open_app_db(app);
   return write_export_workbook(conn, path);
 }
@@ -28,6 +32,7 @@ Json export_xlsx_command(const platform::App& app, const Args& args) {
 Json save_pdf_command(const platform::App&, const Args& args) {
   const std::string path = args.text("path");
   const std::vector<std::uint8_t> data = args.bytes("data");
+  platform::check_file_name(path);
   save_pdf_file(path, data);
   return nullptr;
 }
@@ -39,6 +44,7 @@ Json print_pdf_command(const platform::App& app, const Args& args) {
 
 Json process_signature_image_command(const platform::App&, const Args& args) {
   const std::string path = args.text("path");
+  platform::check_file_name(path);
   return prepare_signature_image(path);
 }
 

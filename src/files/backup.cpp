@@ -1,5 +1,6 @@
 #include "files/backup.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <memory>
 
 #include "base/error.h"
+#include "directory/directory.h"
 #include "platform/files.h"
+#include "receipts/receipts.h"
 #include "store/database.h"
 #include "store/settings.h"
 
@@ -19,10 +22,15 @@ namespace {
 
 constexpr std::string_view kBackupPrefix = "receipts-backup-";
 constexpr std::string_view kBackupSuffix = ".db";
+constexpr const char* kNotValid = "Not a valid backup file";
 // "SQLite format 3" and its terminating zero byte: the first 16 bytes of
 // every SQLite database file.
 constexpr std::array<std::uint8_t, 16> kSqliteHeader = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
                                                         'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+// The tables the program reads and writes; a file may hold others, which
+// nothing of the program ever touches.
+constexpr const char* kProgramTables[] = {"receipts", "organizations", "places", "clients",
+                                          "settings"};
 
 std::string backup_file_name(const std::string& stamp) {
   std::string name(kBackupPrefix);
@@ -31,41 +39,15 @@ std::string backup_file_name(const std::string& stamp) {
   return name;
 }
 
-std::filesystem::path sidecar(const std::filesystem::path& db, const char* suffix) {
-  return std::filesystem::path(db.string() + suffix);
-}
+using RawDb = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 
-// Lets the engine recover the file: the first read of a connection rolls back
-// a hot journal that a crash left beside it, and closing the last connection
-// checkpoints and removes a write-ahead log. Writes nothing else.
-void settle(const std::filesystem::path& db) {
-  db::Connection conn = db::Connection::open(db.string());
-  conn.exec("SELECT COUNT(*) FROM sqlite_master;");
-}
-
-// A journal or log beside the live database belongs to that database: left in
-// place, the next opening would replay it into the restored file and corrupt
-// it. Recover the old database where it can be opened, so it is consistent
-// if the restore fails after this; remove what is left either way.
-void clear_old_journals(const std::filesystem::path& db) {
-  const auto journal = sidecar(db, "-journal");
-  const auto wal = sidecar(db, "-wal");
-  if (!platform::file_exists(journal) && !platform::file_exists(wal)) return;
-  if (platform::file_exists(db)) {
-    try {
-      settle(db);
-    } catch (const Error&) {
-      // An old database that cannot be opened is about to be replaced; its
-      // journal is removed below.
-    }
-  }
-  for (const auto& file : {journal, wal, sidecar(db, "-shm")}) {
-    if (::unlink(file.c_str()) != 0 && errno != ENOENT) throw Error(platform::os_error_text(errno));
-  }
-}
-
-void remove_journals(const std::filesystem::path& db) {
-  for (const char* suffix : {"-journal", "-wal", "-shm"}) ::unlink(sidecar(db, suffix).c_str());
+RawDb open_raw(const std::string& name, int flags) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  RawDb db(raw, sqlite3_close_v2);
+  if (rc != SQLITE_OK) throw Error(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(raw, 1);
+  return db;
 }
 
 // The text of a failed copy: the file system's words where the engine was
@@ -82,33 +64,135 @@ std::string copy_failure_text(int rc, sqlite3* source, sqlite3* copy) {
   return sqlite3_errstr(rc);
 }
 
-// Copies the live database into the (empty) file at `copy_path` with the
-// engine's online backup, in one step: the whole copy is read under one read
-// lock, so another instance's commit waits for it instead of tearing it. The
-// first read also rolls back a journal left by a crash, and commits still in
-// a write-ahead log are read from there.
-void copy_live_database(const std::filesystem::path& db, const std::filesystem::path& copy_path) {
-  db::Connection source = db::Connection::open(db.string());
-  sqlite3* raw = nullptr;
-  // No URI names and no creation: the copy is the temporary file made for it.
-  if (sqlite3_open_v2(copy_path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    std::string text = raw ? sqlite3_errmsg(raw) : "out of memory";
-    sqlite3_close_v2(raw);
-    throw Error(text);
+// Copies all of `source` into `copy` with the engine's online backup, in one
+// step: the whole copy is read under one read lock of the source and written
+// under the write lock of the copy, so a commit of another instance waits for
+// it instead of tearing it, and whoever else uses either file waits for the
+// locks (their busy timeouts). The first read also rolls back a journal left
+// by a crash; commits still in a write-ahead log are read from there.
+// A failed copy leaves the destination as it was (its own transaction).
+void copy_database(sqlite3* source, sqlite3* copy) {
+  // An empty in-memory copy cannot change its page size during the copy, so
+  // it is given the source's first.
+  sqlite3_stmt* size = nullptr;
+  if (sqlite3_prepare_v2(source, "PRAGMA main.page_size", -1, &size, nullptr) == SQLITE_OK &&
+      sqlite3_step(size) == SQLITE_ROW) {
+    const std::string set =
+        "PRAGMA main.page_size = " + std::to_string(sqlite3_column_int(size, 0));
+    sqlite3_exec(copy, set.c_str(), nullptr, nullptr, nullptr);
   }
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> copy(raw, sqlite3_close_v2);
-  // Nobody else sees the copy before it is complete and flushed under its
-  // name, so it needs no journal of its own.
-  if (sqlite3_exec(copy.get(), "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
-                   nullptr, nullptr) != SQLITE_OK) {
-    throw Error(sqlite3_errmsg(copy.get()));
-  }
-  sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.handle(), "main");
-  if (backup == nullptr) throw Error(sqlite3_errmsg(copy.get()));
+  sqlite3_finalize(size);
+  sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+  if (backup == nullptr) throw Error(sqlite3_errmsg(copy), sqlite3_extended_errcode(copy));
   const int rc = sqlite3_backup_step(backup, -1);
   sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) throw Error(copy_failure_text(rc, source.handle(), copy.get()));
+  if (rc != SQLITE_DONE) throw Error(copy_failure_text(rc, source, copy), rc);
+}
+
+// Whether a failure of the engine says something about the file rather than
+// about the machine (room, memory, another instance's lock).
+bool is_about_the_file(const Error& e) {
+  // A file shorter than its header says reads short: the file's fault.
+  if (e.sqlite_code() == SQLITE_IOERR_SHORT_READ) return true;
+  switch (e.sqlite_code() & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_INTERRUPT:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The backup file, read by the engine as it reads any database: with its
+// own write-ahead log when it has one, never written. Its pages go into a
+// private temporary database of the engine's (deleted by the system the
+// moment it is made, so no copy survives a killed restore) with everything
+// that could run SQL by itself switched off: triggers, views, and functions
+// with side effects in the schema.
+db::Connection load_candidate(const std::filesystem::path& source_path) {
+  // No URI names: an absolute path is only ever a file name.
+  RawDb source = open_raw(std::filesystem::absolute(source_path).string(), SQLITE_OPEN_READONLY);
+  sqlite3_busy_timeout(source.get(), 5000);
+  db::Connection candidate = db::Connection::open("");
+  sqlite3* raw = candidate.handle();
+  for (const auto& [option, value] :
+       {std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+        std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}}) {
+    candidate.check(sqlite3_db_config(raw, option, value, nullptr));
+  }
+  copy_database(source.get(), raw);
+  return candidate;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_program_table(std::string_view name) {
+  const std::string lower = lower_ascii(name);
+  for (const char* table : kProgramTables) {
+    if (lower == table) return true;
+  }
+  return false;
+}
+
+// Nothing in the file may run SQL of its own: only ordinary tables and
+// their indexes, no triggers, views or virtual tables; no generated columns
+// in the program's tables. The program's own indexes are dropped, to be made
+// again by the migrations, so an index of the file's (a UNIQUE one, or one
+// over an expression) cannot refuse or slow the program's writes.
+void check_objects(db::Connection& conn) {
+  std::vector<std::string> indexes;
+  {
+    db::Statement objects = conn.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    while (objects.step()) {
+      const std::string type = objects.text(0);
+      const std::optional<std::string> sql = objects.optional_text(3);
+      if (type == "table") {
+        if (sql && lower_ascii(sql->substr(0, 20)).starts_with("create virtual")) {
+          throw Error(kNotValid);
+        }
+      } else if (type == "index") {
+        if (sql && is_program_table(objects.text(2))) indexes.push_back(objects.text(1));
+      } else {
+        throw Error(kNotValid);
+      }
+    }
+  }
+  for (const char* table : kProgramTables) {
+    db::Statement columns = conn.prepare(std::string("SELECT COUNT(*) FROM pragma_table_xinfo('") +
+                                         table + "') WHERE hidden != 0");
+    if (columns.step() && columns.integer(0) != 0) throw Error(kNotValid);
+  }
+  for (const std::string& index : indexes) {
+    db::Statement drop = conn.prepare("SELECT printf('DROP INDEX \"%w\"', ?1)");
+    drop.bind(1, index);
+    drop.step();
+    conn.exec(drop.text(0).c_str());
+  }
+}
+
+// Every row the program will read, read by the program's own readers: a
+// value of the wrong type (a number where a name belongs, a blob anywhere)
+// fails here and not in a later list or export.
+void read_everything(db::Connection& conn) {
+  list_receipts(conn, ReceiptQuery{});
+  list_clients(conn);
+  list_orgs(conn);
+  list_places(conn);
+  db::Statement settings = conn.prepare("SELECT key, value FROM settings");
+  while (settings.step()) {
+    settings.text_view(0);
+    settings.text_view(1);
+  }
 }
 
 std::int64_t count_receipts(db::Connection& conn) {
@@ -122,6 +206,28 @@ std::int64_t count_receipts(db::Connection& conn) {
   throw Error("Backup file has no receipt data");
 }
 
+// Proves the candidate usable by the program before anything is replaced,
+// then brings it up to date as the next opening would; gives its receipts.
+std::int64_t prepare_candidate(db::Connection& conn) {
+  try {
+    {
+      db::Statement integrity = conn.prepare("PRAGMA integrity_check(1)");
+      if (!integrity.step() || integrity.optional_text_view(0) != "ok") throw Error(kNotValid);
+    }
+    check_objects(conn);
+    db::bring_up_to_date(conn);
+    read_everything(conn);
+  } catch (const Error& e) {
+    if (!is_about_the_file(e)) throw;
+    throw Error(kNotValid);
+  }
+  const std::int64_t receipts = count_receipts(conn);
+  // Rewritten whole: this also leaves it in the rollback-journal format, so a
+  // candidate that came in write-ahead-log mode does not switch the ledger.
+  conn.exec("VACUUM");
+  return receipts;
+}
+
 }  // namespace
 
 std::filesystem::path backup_database(const platform::App& app, const std::string& dest_dir) {
@@ -131,11 +237,21 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
   const std::filesystem::path folder = dest_dir.empty() ? "." : std::filesystem::path(dest_dir);
   const std::string name = backup_file_name(platform::file_stamp(app.clock().now()));
   const std::filesystem::path target = std::filesystem::path(dest_dir) / name;
+  platform::check_replaceable(target);
   {
-    platform::PendingFile copy(folder, "." + name + ".");
-    copy.finish();
-    copy_live_database(db, copy.path());
-    copy.commit_as(target);
+    // The copy is taken into memory and written out by us: the file on disk
+    // is then a PendingFile with no name until it is whole (O_TMPFILE), so a
+    // killed backup leaves nothing in the user's folder.
+    platform::PendingFile file(folder, "." + name + ".");
+    db::Connection source = db::Connection::open(db.string());
+    RawDb copy = open_raw(":memory:", SQLITE_OPEN_READWRITE);
+    copy_database(source.handle(), copy.get());
+    sqlite3_int64 size = 0;
+    const std::unique_ptr<unsigned char, void (*)(void*)> bytes(
+        sqlite3_serialize(copy.get(), "main", &size, 0), sqlite3_free);
+    if (bytes == nullptr) throw Error(sqlite3_errstr(SQLITE_NOMEM));
+    file.write({bytes.get(), static_cast<std::size_t>(size)});
+    file.commit_as(target);
   }
 
   const std::string today = platform::date_text(app.clock().now());
@@ -149,27 +265,37 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
 }
 
 std::int64_t restore_database(const platform::App& app, const std::string& src_path) {
-  platform::InputFile source(src_path);
-  std::array<std::uint8_t, kSqliteHeader.size()> header{};
-  if (source.read(header) != header.size() || header != kSqliteHeader) {
-    throw Error("Not a valid backup file");
+  const std::filesystem::path source_path(src_path);
+  {
+    platform::InputFile source(source_path, kNotValid);
+    std::array<std::uint8_t, kSqliteHeader.size()> header{};
+    if (source.read(header) != header.size() || header != kSqliteHeader) throw Error(kNotValid);
   }
 
+  db::Connection candidate = [&source_path] {
+    try {
+      return load_candidate(source_path);
+    } catch (const Error& e) {
+      if (!is_about_the_file(e)) throw;
+      throw Error(kNotValid);
+    }
+  }();
+  const std::int64_t receipts = prepare_candidate(candidate);
+
+  // Installed through the engine, into the live file under its locks: a
+  // second instance waits for the write lock like for any commit and then
+  // reads the restored ledger, and no journal of anybody's is touched by
+  // hand. A copy that fails part-way is rolled back by the engine.
   const std::filesystem::path db = db::db_path(app);
-  platform::PendingFile restored(db.parent_path(), ".receipts-restore-");
-  std::int64_t receipts = 0;
-  try {
-    restored.write(header);
-    restored.copy_from(source);
-    restored.finish();
-    db::Connection conn = db::open_db(restored.path());
-    receipts = count_receipts(conn);
-  } catch (...) {
-    remove_journals(restored.path());
-    throw;
+  // The engine opens a file it may not write read-only without a word; the
+  // file system's reason is the clearer answer.
+  if (const int fd = ::open(db.c_str(), O_RDWR | O_CLOEXEC); fd >= 0) {
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    throw Error(platform::os_error_text(errno));
   }
-  clear_old_journals(db);
-  restored.commit_as(db);
+  db::Connection live = db::Connection::open(db.string());
+  copy_database(candidate.handle(), live.handle());
   return receipts;
 }
 

@@ -15,6 +15,11 @@ struct RgbaImage {
 
 inline constexpr std::uint64_t kMaxSignatureBytes = 15'000'000;
 inline constexpr int kMaxSignatureWidth = 900;
+// No signature needs more pixels than this (a 600 dpi scan of a whole A4
+// page has 35 million; a 48-megapixel photograph passes too). An image whose
+// header claims more is refused before it is decoded: decoded, it would take
+// 4 bytes a pixel, and a file of a few hundred bytes can claim gigabytes.
+inline constexpr std::uint64_t kMaxSignaturePixels = 50'000'000;
 
 // Whether the name ends in png, jpg or jpeg (ASCII case folded) after its
 // last dot; the content alone decides how the file is decoded.
@@ -39,8 +44,9 @@ void remove_paper_background(RgbaImage& image);
 // The whole preparation of a signature file: name check, size limit, decode,
 // width cap with the triangle filter, background removal, PNG encoding.
 // Gives "data:image/png;base64,…". Throws quorvi::Error with "Use a PNG or
-// JPG image", "Image too large — keep it under 15 MB", "Could not read that
-// image", or the text of the failed file read or encoding.
+// JPG image", "Image too large — keep it under 15 MB" (also for more than
+// kMaxSignaturePixels), "Could not read that image" (also for what is not
+// a regular file), or the text of the failed file read or encoding.
 std::string prepare_signature_image(const std::string& path);
 
 }  // namespace quorvi

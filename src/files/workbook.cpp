@@ -1,12 +1,15 @@
 #include "files/workbook.h"
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "base/error.h"
 #include "directory/directory.h"
+#include "platform/files.h"
 #include "receipts/receipts.h"
 
 namespace quorvi {
@@ -46,11 +49,176 @@ void check(lxw_error error) {
   if (error != LXW_NO_ERROR) fail(error);
 }
 
+// The most characters a cell of the format holds.
+constexpr std::size_t kMaxCellCharacters = 32'767;
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// What XML 1.0 can carry: tab, line feed, carriage return and the
+// characters from U+0020 on, less the surrogates, U+FFFE and U+FFFF.
+bool xml_can_carry(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+}  // namespace
+
+std::string workbook_cell_text(std::string_view text) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  std::string out;
+  out.reserve(std::min(text.size(), kMaxCellCharacters * 4));
+  std::size_t characters = 0;
+  std::size_t i = 0;
+  while (i < text.size() && characters < kMaxCellCharacters) {
+    const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    // The length of the sequence and the range of its second byte (UTF-8's
+    // table: no overlong forms, no surrogates, nothing past U+10FFFF).
+    std::size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t c = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      c = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      c = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else if (lead >= 0x80) {
+      length = 0;  // a continuation byte or a byte UTF-8 never uses
+    }
+    // A broken sequence becomes one U+FFFD for its longest valid start.
+    std::size_t taken = 1;
+    bool whole = length != 0;
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const std::size_t at = i + k;
+      const unsigned char lo = k == 1 ? low : 0x80;
+      const unsigned char hi = k == 1 ? high : 0xBF;
+      if (at >= text.size() || byte(at) < lo || byte(at) > hi) {
+        whole = false;
+        break;
+      }
+      c = (c << 6) | (byte(at) & 0x3F);
+      taken = k + 1;
+    }
+    i += whole ? length : taken;
+    append_utf8(out, whole && xml_can_carry(c) ? c : kReplacement);
+    ++characters;
+  }
+  return out;
+}
+
+namespace {
+
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int k = size - 1; k >= 0; --k) {
+    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+  }
+  return value;
+}
+
+// Whether an XML part ends with the end tag of the element it starts with.
+bool ends_whole(std::string_view xml) {
+  std::size_t start = xml.find('<');
+  while (start != std::string_view::npos && start + 1 < xml.size() &&
+         (xml[start + 1] == '?' || xml[start + 1] == '!')) {
+    start = xml.find('<', start + 1);
+  }
+  if (start == std::string_view::npos) return false;
+  const std::size_t name_end = xml.find_first_of(" \t\r\n/>", start + 1);
+  if (name_end == std::string_view::npos) return false;
+  const std::string end_tag = "</" + std::string(xml.substr(start + 1, name_end - start - 1)) + ">";
+  const std::size_t last = xml.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos) return false;
+  const std::string_view body = xml.substr(0, last + 1);
+  return body.ends_with(end_tag) || body.ends_with("/>");
+}
+
+// Reads the finished package back: the writer does not report a failed
+// write of the files it stages its parts in, so a part it zipped may be cut
+// short although the package itself is sound. Every part must inflate to its
+// recorded size and checksum, and every XML part must end with the end tag
+// of its root element. Throws quorvi::Error when anything is missing.
+void check_package(const std::filesystem::path& file) {
+  const std::vector<std::uint8_t> raw = platform::read_file(file);
+  const std::string_view zip(reinterpret_cast<const char*>(raw.data()), raw.size());
+  const Error incomplete("The workbook could not be written whole");
+  // The end-of-central-directory record: 22 bytes, no comment.
+  if (zip.size() < 22 || zip.substr(zip.size() - 22, 4) != "PK\x05\x06") throw incomplete;
+  const std::size_t end = zip.size() - 22;
+  const std::uint32_t entries = little_endian(zip, end + 10, 2);
+  std::size_t at = little_endian(zip, end + 16, 4);
+  if (entries == 0) throw incomplete;
+  for (std::uint32_t n = 0; n < entries; ++n) {
+    if (at + 46 > zip.size() || zip.substr(at, 4) != "PK\x01\x02") throw incomplete;
+    const std::uint32_t method = little_endian(zip, at + 10, 2);
+    const std::uint32_t crc = little_endian(zip, at + 16, 4);
+    const std::uint32_t packed = little_endian(zip, at + 20, 4);
+    const std::uint32_t size = little_endian(zip, at + 24, 4);
+    const std::uint32_t name_length = little_endian(zip, at + 28, 2);
+    const std::size_t local = little_endian(zip, at + 42, 4);
+    const std::string_view name = zip.substr(at + 46, name_length);
+    at += 46 + name_length + little_endian(zip, at + 30, 2) + little_endian(zip, at + 32, 2);
+    if (local + 30 > zip.size() || zip.substr(local, 4) != "PK\x03\x04") throw incomplete;
+    const std::size_t data =
+        local + 30 + little_endian(zip, local + 26, 2) + little_endian(zip, local + 28, 2);
+    if (data + packed > zip.size() || (method != 0 && method != 8)) throw incomplete;
+    std::string content(size, '\0');
+    if (method == 0) {
+      if (packed != size) throw incomplete;
+      content.assign(zip.substr(data, packed));
+    } else {
+      z_stream stream{};
+      if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw incomplete;
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+      stream.avail_in = packed;
+      stream.next_out = reinterpret_cast<Bytef*>(content.data());
+      stream.avail_out = size;
+      const int rc = inflate(&stream, Z_FINISH);
+      const bool whole = rc == Z_STREAM_END && stream.total_out == size;
+      inflateEnd(&stream);
+      if (!whole) throw incomplete;
+    }
+    if (crc32(0, reinterpret_cast<const Bytef*>(content.data()), size) != crc) throw incomplete;
+    if ((name.ends_with(".xml") || name.ends_with(".rels")) && !ends_whole(content)) {
+      throw incomplete;
+    }
+  }
+}
+
 // The workbook in memory. Dropped before save() it is freed without a file
-// being written.
+// being written. The writer stages each part of the package in a temporary
+// file of `staging_dir` before zipping it into `path`.
 class Workbook {
  public:
-  explicit Workbook(const std::string& path) : book_(workbook_new(path.c_str())) {
+  Workbook(const std::string& path, const std::string& staging_dir) : staging_dir_(staging_dir) {
+    lxw_workbook_options options{};
+    options.tmpdir = staging_dir_.data();
+    book_ = workbook_new_opt(path.c_str(), &options);
     if (book_ == nullptr) fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
   }
   Workbook(const Workbook&) = delete;
@@ -78,7 +246,8 @@ class Workbook {
   }
 
  private:
-  lxw_workbook* book_;
+  std::string staging_dir_;
+  lxw_workbook* book_ = nullptr;
 };
 
 // Writes one record's cells from column A on, one call per column.
@@ -91,7 +260,10 @@ class RowWriter {
   }
   // An empty text leaves its cell empty.
   RowWriter& text(const std::string& value) {
-    if (!value.empty()) check(worksheet_write_string(sheet_, row_, col_, value.c_str(), nullptr));
+    if (!value.empty()) {
+      const std::string cell = workbook_cell_text(value);
+      check(worksheet_write_string(sheet_, row_, col_, cell.c_str(), nullptr));
+    }
     ++col_;
     return *this;
   }
@@ -151,44 +323,52 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
   const std::vector<Organization> organisations = list_orgs(conn);
   const std::vector<Place> places = list_places(conn);
 
-  Workbook book(path);
-  lxw_format* money = book.add_format();
-  format_set_num_format(money, kMoneyFormat);
+  // Staged and written beside the destination, never in the system's
+  // temporary folder (whose failed writes the writer does not report: a full
+  // one gave an empty workbook answered as success), and under no name until
+  // the package is whole: a failure at any point keeps an earlier export at
+  // the path as it was.
+  platform::replace_file(path, [&](platform::PendingFile& file) {
+    Workbook book(file.path().string(), file.folder().string());
+    lxw_format* money = book.add_format();
+    format_set_num_format(money, kMoneyFormat);
 
-  write_sheet(book, money, "Receipts", kReceiptSheet, receipts,
-              [](RowWriter& row, const Receipt& r) {
-                row.text(r.receipt_number)
-                    .text(r.date)
-                    .text(r.client_name)
-                    .text(r.client_contact)
-                    .text(r.service_description)
-                    .money(r.amount)
-                    .text(r.payment_mode)
-                    .text(std::string(r.paid ? "Paid" : "Unpaid"))
-                    .text(r.status)
-                    .text(r.amount_in_words);
-              });
-  write_sheet(book, money, "People", kPeopleSheet, people, [](RowWriter& row, const Client& c) {
-    row.text(c.name)
-        .text(c.pan)
-        .text(c.contact)
-        .text(c.org_name)
-        .text(c.place_name)
-        .count(c.receipt_count)
-        .money(c.total_billed)
-        .text(c.last_receipt_date)
-        .text(c.notes);
-  });
-  write_sheet(
-      book, money, "Organisations", kOrganisationSheet, organisations,
-      [](RowWriter& row, const Organization& o) {
-        row.text(o.name).text(o.contact).count(o.place_count).count(o.client_count).text(o.notes);
-      });
-  write_sheet(book, money, "Places", kPlaceSheet, places, [](RowWriter& row, const Place& p) {
-    row.text(p.name).text(p.org_name).count(p.client_count).text(p.notes);
-  });
+    write_sheet(book, money, "Receipts", kReceiptSheet, receipts,
+                [](RowWriter& row, const Receipt& r) {
+                  row.text(r.receipt_number)
+                      .text(r.date)
+                      .text(r.client_name)
+                      .text(r.client_contact)
+                      .text(r.service_description)
+                      .money(r.amount)
+                      .text(r.payment_mode)
+                      .text(std::string(r.paid ? "Paid" : "Unpaid"))
+                      .text(r.status)
+                      .text(r.amount_in_words);
+                });
+    write_sheet(book, money, "People", kPeopleSheet, people, [](RowWriter& row, const Client& c) {
+      row.text(c.name)
+          .text(c.pan)
+          .text(c.contact)
+          .text(c.org_name)
+          .text(c.place_name)
+          .count(c.receipt_count)
+          .money(c.total_billed)
+          .text(c.last_receipt_date)
+          .text(c.notes);
+    });
+    write_sheet(
+        book, money, "Organisations", kOrganisationSheet, organisations,
+        [](RowWriter& row, const Organization& o) {
+          row.text(o.name).text(o.contact).count(o.place_count).count(o.client_count).text(o.notes);
+        });
+    write_sheet(book, money, "Places", kPlaceSheet, places, [](RowWriter& row, const Place& p) {
+      row.text(p.name).text(p.org_name).count(p.client_count).text(p.notes);
+    });
 
-  book.save();
+    book.save();
+    check_package(file.path());
+  });
   return static_cast<std::int64_t>(receipts.size());
 }
 

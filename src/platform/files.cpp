@@ -45,6 +45,12 @@ std::string os_error_text(int error_number) {
   return std::strerror(error_number);
 }
 
+void check_file_name(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) {
+    throw Error("File names cannot hold a NUL character");
+  }
+}
+
 bool file_exists(const std::filesystem::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
@@ -64,16 +70,20 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
   return out;
 }
 
-InputFile::InputFile(const std::filesystem::path& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+InputFile::InputFile(const std::filesystem::path& path, std::string_view not_regular) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never
+  // come; for a regular file the flag changes nothing.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) fail_errno(errno);
-  // Opening a folder succeeds; reading it is what fails, so say so now.
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) fail_errno(errno);
-  if (S_ISDIR(st.st_mode)) {
+  const int error_number = ::fstat(fd_, &st) != 0 ? errno : 0;
+  if (error_number != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
-    fail_errno(EISDIR);
+    if (error_number != 0) fail_errno(error_number);
+    // Opening a folder succeeds; reading it is what fails, so say so now.
+    if (S_ISDIR(st.st_mode)) fail_errno(EISDIR);
+    throw Error(std::string(not_regular));
   }
 }
 
@@ -95,12 +105,22 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
   return done;
 }
 
-PendingFile::PendingFile(const std::filesystem::path& folder, std::string_view prefix) {
+PendingFile::PendingFile(const std::filesystem::path& folder, std::string_view prefix)
+    : folder_(folder.empty() ? std::filesystem::path(".") : folder), prefix_(prefix) {
+  fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+    return;
+  }
+  // Kernels and file systems without O_TMPFILE answer one of these; any
+  // other failure (a missing folder, no permission, no room) is the answer.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail_errno(errno);
   // O_EXCL with a random name instead of mkstemp: the file gets the mode a
   // newly created file gets (0666 less the umask), not mkstemp's 0600.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::filesystem::path candidate = folder / (std::string(prefix) + random_suffix() + ".tmp");
-    fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    std::filesystem::path candidate = folder_ / (prefix_ + random_suffix() + ".tmp");
+    fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
       path_ = std::move(candidate);
       return;
@@ -112,7 +132,7 @@ PendingFile::PendingFile(const std::filesystem::path& folder, std::string_view p
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !path_.empty()) ::unlink(path_.c_str());
+  if (!committed_ && !unnamed_ && !path_.empty()) ::unlink(path_.c_str());
 }
 
 void PendingFile::write(std::span<const std::uint8_t> bytes) {
@@ -124,34 +144,46 @@ void PendingFile::copy_from(InputFile& source) {
   while (const std::size_t n = source.read(buffer)) write_all(fd_, {buffer.data(), n});
 }
 
-void PendingFile::finish() {
-  if (fd_ < 0) return;
+void PendingFile::commit_as(const std::filesystem::path& target) {
   if (::fsync(fd_) != 0) fail_errno(errno);
+  if (unnamed_) {
+    // A name of its own only when the target is taken (link() never
+    // replaces), and only from here to the rename just after.
+    if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST) fail_errno(errno);
+      std::filesystem::path named;
+      for (int attempt = 0;; ++attempt) {
+        named = folder_ / (prefix_ + random_suffix() + ".tmp");
+        if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+          break;
+        }
+        if (errno != EEXIST || attempt == 100) fail_errno(errno);
+      }
+      if (::rename(named.c_str(), target.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(named.c_str());
+        fail_errno(saved);
+      }
+    }
+  } else if (::rename(path_.c_str(), target.c_str()) != 0) {
+    fail_errno(errno);
+  }
+  committed_ = true;
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) fail_errno(errno);
-}
-
-void PendingFile::commit_as(const std::filesystem::path& target) {
-  if (fd_ >= 0) {
-    finish();
-  } else {
-    // Finished earlier and changed since (a database opened on it): flush
-    // what was written through other descriptors before the name moves.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail_errno(errno);
-    const int rc = ::fsync(fd);
-    const int saved = errno;
-    ::close(fd);
-    if (rc != 0) fail_errno(saved);
-  }
-  if (::rename(path_.c_str(), target.c_str()) != 0) fail_errno(errno);
-  committed_ = true;
+  ::close(fd);
   sync_folder(target.parent_path());
 }
 
 void PendingFile::set_mode(unsigned mode) {
   if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) fail_errno(errno);
+}
+
+void check_replaceable(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw Error(std::string(InputFile::kNotARegularFile));
+  }
 }
 
 std::filesystem::path final_link_target(const std::filesystem::path& path) {
@@ -168,10 +200,12 @@ std::filesystem::path final_link_target(const std::filesystem::path& path) {
   fail_errno(ELOOP);
 }
 
-void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void replace_file(const std::filesystem::path& path,
+                  const std::function<void(PendingFile&)>& write) {
   // A link stays a link: the new content goes where it points, as a direct
   // write would put it.
   const std::filesystem::path target = final_link_target(path);
+  check_replaceable(target);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   // A short name of its own, so that it fits beside a target of any length.
   PendingFile file(folder, ".quorvi-");
@@ -179,8 +213,12 @@ void write_file_atomically(const std::filesystem::path& path, std::span<const st
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     file.set_mode(existing.st_mode & 07777);
   }
-  file.write(bytes);
+  write(file);
   file.commit_as(target);
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  replace_file(path, [bytes](PendingFile& file) { file.write(bytes); });
 }
 
 void sync_folder(const std::filesystem::path& folder) {

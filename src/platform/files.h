@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ namespace quorvi::platform {
 // The file system's display text for an OS error number ("No such file or
 // directory"). Every file failure of the core reports this text unchanged.
 std::string os_error_text(int error_number);
+
+// A file name from a command's text must hold no NUL: the system would cut
+// the name short there and use another file. Throws quorvi::Error "File
+// names cannot hold a NUL character".
+void check_file_name(std::string_view text);
 
 // Whether the file's metadata can be read (the file exists and is reachable).
 bool file_exists(const std::filesystem::path& path);
@@ -24,11 +30,16 @@ std::uint64_t file_size(const std::filesystem::path& path);
 // system's text.
 std::vector<std::uint8_t> read_file(const std::filesystem::path& path);
 
-// A file read from its start, for copying without holding it in memory.
+// A regular file read from its start, for copying without holding it in
+// memory. Opening never waits: a FIFO or a device is refused before a byte
+// is read.
 class InputFile {
  public:
-  // Throws quorvi::Error with the file system's text.
-  explicit InputFile(const std::filesystem::path& path);
+  // Throws quorvi::Error with the file system's text ("Is a directory" for
+  // a folder), or `not_regular` for anything else that is no regular file.
+  explicit InputFile(const std::filesystem::path& path,
+                     std::string_view not_regular = kNotARegularFile);
+  static constexpr std::string_view kNotARegularFile = "Not a regular file";
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
@@ -43,38 +54,49 @@ class InputFile {
 
 // A new file that only takes its final name once it is complete and on disk,
 // so a failure at any point never leaves a half-written file under that name
-// and never touches a file that already has it. It is created under a unique
-// temporary name in the folder of its final name; dropping it without
-// commit_as() removes it again.
+// and never touches a file that already has it. Where the file system can,
+// the file has no name at all until commit_as() links it in (O_TMPFILE), so
+// a process killed while writing it leaves nothing behind; elsewhere it is
+// created under a unique temporary name in the folder of its final name.
+// Dropping it without commit_as() removes it again.
 class PendingFile {
  public:
-  // Creates the temporary file in `folder`, its name starting with `prefix`.
+  // Creates the file in `folder`; a temporary name starts with `prefix`.
   // Throws quorvi::Error with the file system's text.
   PendingFile(const std::filesystem::path& folder, std::string_view prefix);
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   ~PendingFile();
 
+  // A name by which another writer (a library that only takes paths) can
+  // open this same file while it is pending.
   const std::filesystem::path& path() const { return path_; }
+  // The folder it takes its name in.
+  const std::filesystem::path& folder() const { return folder_; }
 
   // Gives the file these permission bits instead of those of a new file.
   void set_mode(unsigned mode);
   void write(std::span<const std::uint8_t> bytes);
   // Appends everything that is left to read of `source`.
   void copy_from(InputFile& source);
-  // Flushes the content to the disk and closes the file; it keeps its
-  // temporary name. Needed before the file is opened by anybody else.
-  void finish();
-  // Flushes the content to the disk (again, when it was changed after
-  // finish()), then renames the file over `target` (same folder)
-  // and flushes the folder, so the new name survives a power cut.
+  // Flushes the content to the disk (also what was written through path()),
+  // then puts the file in place of `target` (same folder) and flushes the
+  // folder, so the new name survives a power cut.
   void commit_as(const std::filesystem::path& target);
 
  private:
+  std::filesystem::path folder_;
+  std::string prefix_;
   std::filesystem::path path_;
   int fd_ = -1;
+  bool unnamed_ = false;  // O_TMPFILE: no name until commit_as()
   bool committed_ = false;
 };
+
+// Throws quorvi::Error "Not a regular file" when something other than a
+// regular file (a FIFO, a device, a folder) stands at `path`, links
+// followed: such a thing is never replaced by a file.
+void check_replaceable(const std::filesystem::path& path);
 
 // The path a symbolic link finally points to (the path itself when it is no
 // link), followed as far as the links exist. Throws quorvi::Error with the
@@ -84,8 +106,15 @@ std::filesystem::path final_link_target(const std::filesystem::path& path);
 // Writes the whole of `bytes` to `path`, replacing a file of that name only
 // once the new content is complete (a PendingFile in the same folder), with
 // the permissions of the file it replaces. A symbolic link at `path` is kept
-// and the file it points to is written. The folder must exist.
+// and the file it points to is written. The folder must exist; what is not
+// a regular file is not replaced (check_replaceable).
 void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Replaces `path` (links followed, as write_file_atomically does, and with
+// the permissions of the file replaced) with what `write` puts into the
+// PendingFile it is given, once `write` returned.
+void replace_file(const std::filesystem::path& path,
+                  const std::function<void(PendingFile&)>& write);
 
 // Flushes a folder's entries (a rename or an unlink inside it) to the disk.
 void sync_folder(const std::filesystem::path& folder);

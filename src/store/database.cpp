@@ -121,8 +121,7 @@ std::filesystem::path db_path(const platform::App& app) {
   return dir / "receipts.db";
 }
 
-Connection open_db(const std::filesystem::path& path) {
-  Connection conn = Connection::open(path.string());
+void bring_up_to_date(Connection& conn) {
   conn.exec(kSchema);
   add_receipts_column(conn,
                       "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'client_id'",
@@ -135,6 +134,11 @@ Connection open_db(const std::filesystem::path& path) {
     conn.exec(kBackfill);
     write_setting(conn, "clients_backfilled", "1");
   }
+}
+
+Connection open_db(const std::filesystem::path& path) {
+  Connection conn = Connection::open(path.string());
+  bring_up_to_date(conn);
   return conn;
 }
 

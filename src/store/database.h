@@ -13,8 +13,11 @@ namespace quorvi::db {
 // the file. Throws quorvi::Error with the file system's text.
 std::filesystem::path db_path(const platform::App& app);
 
-// Opens the file and brings it up to date: the schema batch, the two column
-// migrations and the one-time people backfill. Every opening does this, so a
+// Brings an open database up to date: the schema batch, the two column
+// migrations and the one-time people backfill.
+void bring_up_to_date(Connection& conn);
+
+// Opens the file and brings it up to date. Every opening does this, so a
 // file from an older version or a restored file is usable at once.
 Connection open_db(const std::filesystem::path& path);
 

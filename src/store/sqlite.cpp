@@ -156,7 +156,7 @@ bool Statement::is_null(int column) const {
 }
 
 Transaction::Transaction(Connection& conn) : conn_(conn) {
-  conn_.exec("BEGIN DEFERRED");
+  conn_.exec("BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {

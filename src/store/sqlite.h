@@ -93,7 +93,11 @@ class Connection {
   sqlite3* db_;
 };
 
-// Begins "BEGIN DEFERRED" on construction. Unless commit() succeeded, the
+// Begins "BEGIN IMMEDIATE" on construction: every transaction of the store
+// writes, and one that takes the write lock up front waits out another
+// instance's write (the busy timeout). Begun deferred, it would read first
+// and then find the lock taken with no way to wait: "database is locked" at
+// once. Unless commit() succeeded, the
 // destructor rolls back when the connection is still inside a transaction and
 // swallows a failure of that rollback: the original error is the one that
 // matters to the user.

@@ -1,7 +1,7 @@
 // Two quorvi-invoke processes creating receipts in the same data folder at
 // once, as two windows of the program would. The engine's locks decide who
-// writes; a command that loses answers the engine's busy text and must leave
-// nothing behind.
+// writes and the other waits; a command that still loses answers the engine's
+// busy text and must leave nothing behind.
 //
 // QUORVI_CONCURRENCY_SECONDS (default 2) bounds the run.
 #include <gtest/gtest.h>
@@ -84,7 +84,9 @@ TEST(ConcurrencyTest, TwoInstancesCreatingKeepEveryAnsweredReceiptAndUniqueNumbe
   std::printf(
       "concurrency test: %d rounds, %d concurrent creations, %d answered, %d refused busy\n",
       rounds, attempts, attempts - refused, refused);
-  // Refusals are allowed; an instance that never gets to write is not.
+  // Each create waits for the other instance's write instead of failing at
+  // once: with the engine's busy wait no create is refused in a run this short.
+  EXPECT_EQ(refused, 0) << "creates refused busy while the other instance wrote";
   EXPECT_GT(stored_by[0], 0);
   EXPECT_GT(stored_by[1], 0);
 }
@@ -206,6 +208,87 @@ TEST(ConcurrencyTest, BackupsTakenWhileAnotherInstanceWritesEachHoldAStateThatEx
   // The copies really ran beside the writes, and neither side was shut out.
   EXPECT_GE(backups_mid_stream, 5);
   EXPECT_LT(refused_writes, kWrites / 2);
+}
+
+// Restores while a second instance keeps creating receipts: the restored
+// ledger must never be damaged nor lose a receipt of the backup, and the
+// other instance must never see anything but its own answers.
+TEST(ConcurrencyTest, RestoresWhileAnotherInstanceWritesKeepTheLedgerSound) {
+  const char* seconds = std::getenv("QUORVI_CONCURRENCY_SECONDS");
+  const double budget = seconds != nullptr && *seconds != '\0' ? std::atof(seconds) : 2;
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(budget));
+  TempDir dir(fast_temp_base());
+  const platform::FixedClock clock(local_time(2026, 12, 16));
+  const platform::App app(dir.path() / "com.nalvern.billing", clock);
+  const std::filesystem::path db_file = dir.path() / "com.nalvern.billing" / "receipts.db";
+  const std::filesystem::path backups = dir.path() / "backups";
+  std::filesystem::create_directories(backups);
+
+  CallBody create;
+  for (int i = 0; i < 20; ++i) {
+    create.object = {{"input", receipt_input("Backed Up " + std::to_string(i))}};
+    ASSERT_TRUE(invoke_command(app, "create_receipt", create).ok);
+  }
+  CallBody backup_args;
+  backup_args.object = {{"destDir", backups.string()}};
+  const Reply backup = invoke_command(app, "backup_db", backup_args);
+  ASSERT_TRUE(backup.ok) << backup.error;
+  const LedgerSnapshot backed_up = read_ledger(backup.value.get<std::string>());
+  CallBody restore_args;
+  restore_args.object = {{"srcPath", backup.value}};
+
+  InvokeProcess writer(dir.path());
+  int sent = 0;
+  int answered = 0;
+  int restores = 0;
+  std::map<std::string, int> writer_errors;
+  auto collect = [&](std::chrono::milliseconds wait) {
+    while (std::optional<Json> answer = writer.next_answer(wait)) {
+      ++answered;
+      if (answer->contains("error")) ++writer_errors[(*answer)["error"].get<std::string>()];
+      wait = std::chrono::milliseconds(0);
+    }
+  };
+  while (restores < 10 || Clock::now() < end) {
+    while (sent - answered < 6) {
+      writer.send("create_receipt", {{"input", receipt_input("Writer " + std::to_string(sent))}});
+      ++sent;
+    }
+    collect(std::chrono::milliseconds(0));
+    const Reply reply = invoke_command(app, "restore_db", restore_args);
+    ++restores;
+    ASSERT_TRUE(reply.ok) << "restore " << restores << ": " << reply.error;
+    ASSERT_EQ(reply.value, 20);
+    const LedgerSnapshot snap = read_ledger(db_file);
+    ASSERT_EQ(snap.integrity, "ok") << "restore " << restores;
+    for (const auto& [id, r] : backed_up.receipts) {
+      ASSERT_TRUE(snap.receipts.contains(id)) << "restore " << restores << " lost " << id;
+    }
+  }
+  while (answered < sent) {
+    const int before = answered;
+    collect(std::chrono::seconds(30));
+    ASSERT_GT(answered, before) << "the writer stopped answering";
+  }
+  // After the last restore the writer's creates land in the restored ledger.
+  std::set<std::string> after_last;
+  for (int i = 0; i < 5; ++i) {
+    const Json r = writer.call("create_receipt", {{"input", receipt_input("After The Last")}});
+    ASSERT_TRUE(r.contains("ok")) << r.dump();
+    after_last.insert(r["ok"]["id"].get<std::string>());
+  }
+  writer.finish();
+  const LedgerSnapshot last = read_ledger(db_file);
+  ASSERT_EQ(last.integrity, "ok");
+  for (const std::string& id : after_last) EXPECT_TRUE(last.receipts.contains(id));
+  for (const auto& [id, r] : backed_up.receipts) EXPECT_TRUE(last.receipts.contains(id));
+  std::string errors;
+  for (const auto& [text, times] : writer_errors)
+    errors += std::to_string(times) + " x " + text + "; ";
+  std::printf("restores beside a writer: %d restores, %d creates beside them; writer errors: %s\n",
+              restores, sent, errors.empty() ? "none" : errors.c_str());
+  EXPECT_TRUE(writer_errors.empty()) << errors;
 }
 
 }  // namespace

@@ -342,6 +342,7 @@ TEST_F(CrashTest, KilledAtRandomMomentsLosesNothingAnswered) {
     }
   }
   RecordProperty("kills", kills_);
+  EXPECT_EQ(backup_leftovers_, 0) << "killed backups left copies in the backup folder";
   std::printf(
       "crash test: %d kills (%d with a transaction's journal left behind), %d answered "
       "commands, %d in-flight commits found, %d epochs, %.2f ms a command; %d backups "
@@ -350,6 +351,102 @@ TEST_F(CrashTest, KilledAtRandomMomentsLosesNothingAnswered) {
       std::chrono::duration<double, std::milli>(per_command_).count(), backups_answered_,
       backups_checked_, backup_leftovers_);
   EXPECT_GT(kills_, 0);
+}
+
+// Backups and restores of a ledger of a few megabytes, killed at random
+// moments of their copy: no hidden copy may stay in the backup folder or the
+// data folder, and the ledger is always either the old one or the restored.
+TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
+  const auto budget = std::chrono::duration<double>(env_number("QUORVI_CRASH_SECONDS", 3));
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(budget);
+  std::mt19937 rng(static_cast<unsigned>(env_number("QUORVI_CRASH_SEED", std::random_device{}())));
+  TempDir dir(fast_temp_base());
+  const std::filesystem::path data = dir.path() / "com.nalvern.billing";
+  const std::filesystem::path backups = dir.path() / "backups";
+  std::filesystem::create_directories(backups);
+  const platform::FixedClock clock(local_time(2026, 12, 16));
+  const platform::App app(data, clock);
+  auto seed = [&app](int receipts, const char* who) {
+    db::Connection conn = db::open_app_db(app);
+    conn.exec("DELETE FROM receipts;");
+    const std::string sql =
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT " +
+        std::to_string(receipts) +
+        ") INSERT INTO receipts (id, receipt_number, client_name, service_description, amount, "
+        "amount_in_words, payment_mode, date, created_at) SELECT '" +
+        who +
+        "' || i, printf('RCP-%04d', i), 'Seed', hex(randomblob(400)), 100, "
+        "'Rupees One Hundred Only', 'Cash', '2026-11-01', '2026-11-01T10:00:00+05:30' FROM k;";
+    conn.exec(sql.c_str());
+  };
+  // The backup to restore holds 5,000 receipts; the ledger it replaces 3.
+  seed(5000, "b");
+  CallBody backup_args;
+  backup_args.object = {{"destDir", (dir.path()).string()}};
+  const Reply big = invoke_command(app, "backup_db", backup_args);
+  ASSERT_TRUE(big.ok) << big.error;
+  const std::string big_backup = big.value.get<std::string>();
+  seed(3, "a");
+
+  auto timed = [&](const std::string& cmd, const Json& args) {
+    InvokeProcess p(dir.path());
+    const auto started = Clock::now();
+    const Json answer = p.call(cmd, args);
+    EXPECT_TRUE(answer.contains("ok")) << cmd << ": " << answer.dump();
+    p.finish();
+    return Clock::now() - started;
+  };
+  const Json backup_request = {{"destDir", backups.string()}};
+  const Json restore_request = {{"srcPath", big_backup}};
+  const auto backup_time = timed("backup_db", backup_request);
+  const auto restore_time = timed("restore_db", restore_request);
+  seed(3, "a");
+
+  int backup_kills = 0;
+  int restore_kills = 0;
+  int restored_whole = 0;
+  for (int round = 0; round < 20 || Clock::now() < end; ++round) {
+    const bool restoring = round % 2 == 1;
+    const auto span = restoring ? restore_time : backup_time;
+    InvokeProcess p(dir.path());
+    p.send(restoring ? "restore_db" : "backup_db", restoring ? restore_request : backup_request);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(span).count();
+    std::this_thread::sleep_for(std::chrono::microseconds(
+        std::uniform_int_distribution<long>(0, static_cast<long>(micros))(rng)));
+    p.kill_and_drain();
+    ++(restoring ? restore_kills : backup_kills);
+
+    for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+      const std::string name = entry.path().filename().string();
+      ASSERT_TRUE(name.starts_with("receipts-backup-") && name.ends_with(".db"))
+          << "round " << round << " left " << name;
+      ASSERT_EQ(read_ledger(entry.path()).integrity, "ok") << name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+      const std::string name = entry.path().filename().string();
+      ASSERT_TRUE(name == "receipts.db" || name == "receipts.db-journal")
+          << "round " << round << " left " << name << " in the data folder";
+    }
+    // The next opening finds the old ledger or the whole restored one.
+    InvokeProcess next(dir.path());
+    const Json listed = next.call("list_receipts", {{"query", Json::object()}});
+    ASSERT_TRUE(listed.contains("ok")) << listed.dump();
+    next.finish();
+    const LedgerSnapshot snap = read_ledger(data / "receipts.db");
+    ASSERT_EQ(snap.integrity, "ok");
+    ASSERT_TRUE(snap.receipts.size() == 3 || snap.receipts.size() == 5000)
+        << snap.receipts.size() << " receipts after round " << round;
+    if (snap.receipts.size() == 5000) {
+      ++restored_whole;
+      seed(3, "a");
+    }
+  }
+  std::printf(
+      "killed copies: %d backups and %d restores killed (%d restores had finished), "
+      "%.0f ms a backup, %.0f ms a restore\n",
+      backup_kills, restore_kills, restored_whole,
+      std::chrono::duration<double, std::milli>(backup_time).count(),
+      std::chrono::duration<double, std::milli>(restore_time).count());
 }
 
 }  // namespace

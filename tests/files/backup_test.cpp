@@ -305,15 +305,15 @@ TEST_F(RestoreTest, FileInWriteAheadLogModeIsRestoredWithoutALogBeside) {
   EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}})[0]["client_name"], "Logged");
 }
 
-TEST_F(RestoreTest, DamagedBodyFailsAtTheOpeningAndKeepsTheOldData) {
+TEST_F(RestoreTest, DamagedBodyIsRefusedAndKeepsTheOldData) {
   write_bytes(fixture_, std::string("SQLite format 3\0", 16) + std::string(4096, '\x5a'));
-  EXPECT_EQ(restore(fixture_), "file is not a database");
+  EXPECT_EQ(restore(fixture_), "Not a valid backup file");
   expect_live_data_untouched();
 }
 
-TEST_F(RestoreTest, UncountableReceiptsFailWithTheOwnTextAndKeepTheOldData) {
+TEST_F(RestoreTest, DestroyedReceiptPagesAreRefusedAndKeepTheOldData) {
   // A ledger whose schema and settings read fine but whose receipt pages are
-  // destroyed: the opening succeeds, the count does not.
+  // destroyed: the opening alone would succeed, the integrity check does not.
   {
     db::Connection conn = db::open_db(fixture_);
     conn.exec(
@@ -338,7 +338,7 @@ TEST_F(RestoreTest, UncountableReceiptsFailWithTheOwnTextAndKeepTheOldData) {
     }
   }
 
-  EXPECT_EQ(restore(fixture_), "Backup file has no receipt data");
+  EXPECT_EQ(restore(fixture_), "Not a valid backup file");
   expect_live_data_untouched();
 }
 

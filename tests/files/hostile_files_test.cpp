@@ -1,16 +1,24 @@
 // Files made to break the file commands: crafted images, and (below) full
 // and unwritable destinations.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "store/sqlite.h"
 #include "support/command_fixture.h"
@@ -68,6 +76,117 @@ TEST_F(HostileImageTest, JpegHuffmanTableWithTooManyCodesIsRefused) {
   write_bytes(path, jpeg);
   EXPECT_EQ(error("process_signature_image", {{"path", path.string()}}),
             "Could not read that image");
+}
+
+// A JPEG (found by the signature fuzzer) whose entropy-coded data meets a
+// marker in the middle of a code: stb's bit reader then ran its bit count
+// below zero and shifted by 32 and more. Under the sanitizer build that
+// undefined shift itself fails the test; everywhere the answer is one of the
+// command's own.
+TEST_F(HostileImageTest, JpegWhoseDataEndsInsideACodeIsDecodedWithoutUndefinedShifts) {
+  const fs::path path = dir_.path() / "signature.jpg";
+  fs::copy_file(std::string(QUORVI_TEST_FIXTURES) + "/jpeg_data_ends_mid_code.jpg", path);
+  const Reply reply = call("process_signature_image", {{"path", path.string()}});
+  EXPECT_TRUE(reply.ok || reply.error == "Could not read that image") << reply.error;
+}
+
+// Big-endian fields of the image headers below.
+std::string be16(int v) {
+  return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+std::string be32(std::uint32_t v) {
+  return be16(static_cast<int>(v >> 16)) + be16(static_cast<int>(v & 0xFFFF));
+}
+
+// A PNG whose header claims `width` × `height` grey pixels; what follows it
+// does not matter, as the size alone must refuse it.
+std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+  std::string png = "\x89PNG\r\n\x1a\n";
+  png += be32(13) + "IHDR" + be32(width) + be32(height);
+  png += std::string("\x08\x00\x00\x00\x00", 5) + be32(0);  // 8-bit grey, CRC not checked
+  png += be32(0) + "IEND" + be32(0);
+  return png;
+}
+
+// A baseline JPEG of 60,000 × 60,000 grey pixels in 150 bytes: its one
+// Huffman code of each table decodes every block from zero bits, so the
+// decoder makes the whole image (3.6 GB) out of nothing.
+std::string jpeg_bomb() {
+  std::string j = "\xFF\xD8";
+  j += "\xFF\xDB" + be16(67) + std::string(1, '\0') + std::string(64, '\x01');
+  j += "\xFF\xC0" + be16(11) + "\x08" + be16(60000) + be16(60000) + "\x01\x01\x11" +
+       std::string(1, '\0');
+  for (const char table : {'\x00', '\x10'}) {  // DC 0, AC 0: one code of length 1, symbol 0
+    j += "\xFF\xC4" + be16(20) + std::string(1, table) + "\x01" + std::string(15, '\0') +
+         std::string(1, '\0');
+  }
+  j += "\xFF\xDA" + be16(8) + "\x01\x01" + std::string(1, '\0') + std::string(1, '\0') + "\x3F" +
+       std::string(1, '\0');
+  j += std::string(8, '\0') + "\xFF\xD9";
+  return j;
+}
+
+// Runs `body` in a child process whose address space is capped at 1.5 GB
+// (not under AddressSanitizer, which reserves far more), so an image that
+// would fill the memory fails there and not in the test; gives the text the
+// child wrote, "(no answer)" when it died or gave none within 30 s.
+template <typename Body>
+std::string in_small_process(Body body) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "(pipe failed)";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipe_fds[0]);
+#if !defined(__SANITIZE_ADDRESS__)
+    const rlimit limit{1536ull << 20, 1536ull << 20};
+    ::setrlimit(RLIMIT_AS, &limit);
+#endif
+    ::alarm(30);
+    std::string text;
+    try {
+      text = body();
+    } catch (const std::exception& e) {
+      text = e.what();
+    }
+    (void)!::write(pipe_fds[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string out;
+  char buffer[512];
+  ssize_t n = 0;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return out.empty() ? "(no answer)" : out;
+}
+
+// Images whose header claims more pixels than any signature has are
+// refused from the header, before a byte of pixels is made.
+TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
+  const std::string too_large = "Image too large \u2014 keep it under 15 MB";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"wide.png", png_claiming(1'000'000, 60)},
+      {"square.png", png_claiming(8000, 8000)},
+      {"tall.png", png_claiming(2, 30'000'000)},
+      {"bomb.jpg", jpeg_bomb()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir_.path() / c.name;
+    write_bytes(path, c.bytes);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string answer = in_small_process([&] {
+      const Reply reply = call("process_signature_image", {{"path", path.string()}});
+      return reply.ok ? std::string("(accepted)") : reply.error;
+    });
+    EXPECT_EQ(answer, too_large);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
 }
 
 // A ledger larger than any free space the cases below leave: a business
@@ -185,6 +304,172 @@ TEST_F(FullDiskTest, ExportAndPdfIntoAFullDiskAnswerTheErrorAndKeepTheLedger) {
 
   leave_free(0);
   EXPECT_NE(call("export_xlsx", {{"path", (small_ / "ledger.xlsx").string()}}).error, "");
+  expect_ledger_unchanged();
+}
+
+// The receipt rows of a workbook as openpyxl reads it, or -1 when it cannot.
+int workbook_receipt_rows(const fs::path& xlsx) {
+  const std::string command =
+      "/usr/bin/python3 -c 'import openpyxl, sys; "
+      "print(openpyxl.load_workbook(sys.argv[1])[\"Receipts\"].max_row - 1)' '" +
+      xlsx.string() + "' 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[64] = {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+  const int status = ::pclose(pipe);
+  return status == 0 && n > 0 ? std::atoi(buffer) : -1;
+}
+
+// The system's temporary folder is full (the small file system, named by
+// every variable a library looks at): the workbook is still written whole,
+// as it is staged beside its destination.
+TEST_F(FullDiskTest, ExportWithAFullTemporaryFolderWritesTheWholeWorkbook) {
+  leave_free(0);
+  const fs::path xlsx = dir_.path() / "ledger.xlsx";
+  std::map<std::string, std::string> saved;
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+    if (const char* v = std::getenv(name)) saved[name] = v;
+    ::setenv(name, small_.c_str(), 1);
+  }
+  const Reply reply = call("export_xlsx", {{"path", xlsx.string()}});
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+    if (saved.contains(name)) {
+      ::setenv(name, saved[name].c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  EXPECT_TRUE(reply.ok) << reply.error;
+  EXPECT_EQ(workbook_receipt_rows(xlsx), 2) << "the workbook is not whole";
+  EXPECT_EQ(file_names(dir_.path()).count("ledger.xlsx"), 1u);
+  expect_ledger_unchanged();
+}
+
+// An earlier good export at the path stays as it was whenever the new one
+// runs out of room, at every point of writing it; nothing else is left.
+TEST_F(FullDiskTest, ExportThatRunsOutOfRoomKeepsTheEarlierExport) {
+  const fs::path xlsx = small_ / "ledger.xlsx";
+  ASSERT_EQ(ok("export_xlsx", {{"path", xlsx.string()}}), 2);
+  const std::string earlier = read_bytes(xlsx);
+  for (int i = 0; i < 40; ++i) {
+    ok("create_receipt", {{"input", receipt_input("Later " + std::to_string(i))}});
+  }
+  ledger_ = read_bytes(live_db());
+  int failures = 0;
+  std::map<std::string, int> seen;
+  for (std::size_t free = 0;; free += 4096) {
+    ASSERT_LT(free, kSmallBytes - 2 * earlier.size()) << "the export never fitted";
+    leave_free(free);
+    const Reply reply = call("export_xlsx", {{"path", xlsx.string()}});
+    if (reply.ok) {
+      EXPECT_EQ(reply.value, 42);
+      EXPECT_EQ(workbook_receipt_rows(xlsx), 42);
+      break;
+    }
+    ++failures;
+    ++seen[reply.error];
+    EXPECT_TRUE(read_bytes(xlsx) == earlier) << "the earlier export changed, " << free << " free";
+    EXPECT_EQ(file_names(small_), (std::set<std::string>{".filler", "ledger.xlsx"}))
+        << free << " bytes free";
+    EXPECT_NE(reply.error, "");
+    expect_ledger_unchanged();
+  }
+  EXPECT_GE(failures, 3) << "the cases did not fill the disk at several points";
+  for (const auto& [text, times] : seen)
+    std::printf("export on a full disk: %d x %s\n", times, text.c_str());
+}
+
+// Paths that are not what a file command expects: a name with a NUL in it,
+// a FIFO or a device where a file is read or replaced.
+class HostilePathTest : public LedgerOnDiskTest {
+ protected:
+  // A FIFO nobody writes to: reading it would wait forever, so a helper
+  // opens its other end after two seconds, and the test measures that the
+  // command answered long before.
+  fs::path fifo(const char* name) {
+    const fs::path path = dir_.path() / name;
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return path;
+  }
+  std::string timed_error(std::string_view command, const Json& args, const fs::path& fifo) {
+    std::thread unblock([fifo] {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::string text = call(command, args).error;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1))
+        << command << " waited on the FIFO";
+    unblock.join();
+    return text;
+  }
+};
+
+TEST_F(HostilePathTest, AFifoIsNeverReadAsABackupOrASignature) {
+  const fs::path backup = fifo("backup.db");
+  EXPECT_EQ(timed_error("restore_db", {{"srcPath", backup.string()}}, backup),
+            "Not a valid backup file");
+  const fs::path image = fifo("signature.png");
+  EXPECT_EQ(timed_error("process_signature_image", {{"path", image.string()}}, image),
+            "Could not read that image");
+  expect_ledger_unchanged();
+}
+
+TEST_F(HostilePathTest, ANulInAnyPathIsRefusedAndNothingIsWritten) {
+  const std::string folder = dir_.path().string();
+  const std::string nul("\0", 1);
+  const std::string pdf = folder + "/x.pdf" + nul + ".txt";
+  const std::string xlsx = folder + "/x.xlsx" + nul + ".txt";
+  const std::string text = "File names cannot hold a NUL character";
+  EXPECT_EQ(error("save_pdf", {{"path", pdf}, {"data", {37, 80, 68, 70}}}), text);
+  EXPECT_EQ(error("export_xlsx", {{"path", xlsx}}), text);
+  EXPECT_EQ(error("backup_db", {{"destDir", folder + nul + "/elsewhere"}}), text);
+  EXPECT_EQ(error("restore_db", {{"srcPath", folder + "/b.db" + nul}}), text);
+  EXPECT_EQ(error("process_signature_image", {{"path", folder + "/s" + nul + ".png"}}), text);
+  EXPECT_FALSE(fs::exists(folder + "/x.pdf"));
+  EXPECT_FALSE(fs::exists(folder + "/x.xlsx"));
+  expect_ledger_unchanged();
+}
+
+// A PDF or a workbook saved onto a FIFO or a device node (a real one when
+// the test runs as root) answers an error and leaves the node as it was; a
+// link to a regular file is still written through.
+TEST_F(HostilePathTest, WhatIsNotARegularFileIsNeverReplaced) {
+  std::vector<fs::path> nodes = {fifo("receipt.pdf"), fifo("ledger.xlsx")};
+  if (::geteuid() == 0) {
+    for (const char* name : {"null-a.pdf", "null-b.xlsx"}) {
+      const fs::path node = dir_.path() / name;
+      ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << std::strerror(errno);
+      nodes.push_back(node);
+    }
+  }
+  for (const fs::path& node : nodes) {
+    SCOPED_TRACE(node.filename().string());
+    const bool pdf = node.extension() == ".pdf";
+    const Reply reply = pdf ? call("save_pdf", {{"path", node.string()}, {"data", {37, 80}}})
+                            : call("export_xlsx", {{"path", node.string()}});
+    EXPECT_EQ(reply.error, "Not a regular file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << "the node was replaced by a file";
+    // Through a link the same holds.
+    const fs::path link = dir_.path() / ("link-to-" + node.filename().string());
+    fs::create_symlink(node, link);
+    const Reply through = pdf ? call("save_pdf", {{"path", link.string()}, {"data", {37, 80}}})
+                              : call("export_xlsx", {{"path", link.string()}});
+    EXPECT_EQ(through.error, "Not a regular file");
+    ASSERT_EQ(::lstat(node.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
+  const fs::path real = dir_.path() / "real.xlsx";
+  write_bytes(real, "old");
+  const fs::path link = dir_.path() / "link.xlsx";
+  fs::create_symlink(real, link);
+  EXPECT_EQ(ok("export_xlsx", {{"path", link.string()}}), 2);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(workbook_receipt_rows(real), 2);
   expect_ledger_unchanged();
 }
 

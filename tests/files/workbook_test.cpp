@@ -182,10 +182,54 @@ TEST_F(WorkbookTest, ExportReplacesAnEarlierFileAtThePath) {
   EXPECT_EQ(sheets[0]["rows"].size(), 2u);
 }
 
-TEST_F(WorkbookTest, MissingFolderAnswersTheWritersTextAndWritesNothing) {
+// Whatever text the ledger holds, the export succeeds: a cell is cut at
+// the format's 32,767 characters and a character XML cannot carry becomes
+// U+FFFD; the ledger itself keeps every character.
+TEST_F(WorkbookTest, AnyTextOfTheLedgerIsExportedWithinTheFormatsRules) {
+  const std::string long_text(40'000, 'd');
+  Json input = receipt_input("Rede\uFFFFZir");
+  input["service_description"] = long_text;
+  ok("create_receipt", {{"input", input}});
+  tick();
+  ok("create_receipt", {{"input", receipt_input("x")}});
+  {
+    // Texts only a restored file can hold: invalid UTF-8, a NUL, a lone
+    // surrogate, control characters, and 32,767 characters of two bytes.
+    db::Connection conn = open();
+    conn.exec(
+        "UPDATE receipts SET client_name = CAST(X'41C3284200' || X'43' AS TEXT), "
+        "client_contact = CAST(X'EDA080' AS TEXT) || char(1, 9, 10, 0xFFFE, 0x1F600), "
+        "amount_in_words = replace(printf('%.*c', 32768, 'x'), 'x', char(0xE9)) "
+        "WHERE client_name = 'x';");
+  }
+  const auto stored_texts = [this] {
+    db::Connection conn = open();
+    db::Statement st = conn.prepare(
+        "SELECT group_concat(hex(client_name) || hex(client_contact) || "
+        "hex(service_description) || hex(amount_in_words), '/') FROM receipts");
+    st.step();
+    return st.text(0);
+  };
+  const std::string before = stored_texts();
+  expected_count_ = 2;
+  const Json sheets = export_and_read()["sheets"];
+  ASSERT_EQ(sheets.size(), 4u);
+  const Json& rows = sheets[0]["rows"];
+  ASSERT_EQ(rows.size(), 3u);
+  // Newest first: the restored-file texts, then the long description.
+  EXPECT_EQ(rows[1][2]["value"], "A\uFFFD(B\uFFFDC");
+  EXPECT_EQ(rows[1][3]["value"], "\uFFFD\uFFFD\uFFFD\uFFFD\t\n\uFFFD\U0001F600");
+  std::string cut;
+  for (int i = 0; i < 32'767; ++i) cut += "\u00E9";
+  EXPECT_EQ(rows[1][9]["value"], cut);
+  EXPECT_EQ(rows[2][2]["value"], "Rede\uFFFDZir");
+  EXPECT_EQ(rows[2][4]["value"], long_text.substr(0, 32'767));
+  EXPECT_EQ(stored_texts(), before) << "the export changed the ledger";
+}
+
+TEST_F(WorkbookTest, MissingFolderAnswersTheFileSystemsTextAndWritesNothing) {
   const fs::path path = dir_.path() / "missing" / "export.xlsx";
-  EXPECT_EQ(error("export_xlsx", {{"path", path.string()}}),
-            "Error creating output xlsx file. Usually a permissions error.");
+  EXPECT_EQ(error("export_xlsx", {{"path", path.string()}}), "No such file or directory");
   EXPECT_FALSE(fs::exists(path.parent_path()));
 }
 
