@@ -18,6 +18,17 @@ namespace {
   throw Error(os_error_text(error_number));
 }
 
+std::string random_suffix() {
+  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
+  std::string out(10, 'a');
+  for (char& c : out) c = kAlphabet[pick(engine)];
+  return out;
+}
+
+}  // namespace
+
 void write_all(int fd, std::span<const std::uint8_t> bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -29,17 +40,6 @@ void write_all(int fd, std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(n);
   }
 }
-
-std::string random_suffix() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937_64 engine{std::random_device{}()};
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
-  std::string out(10, 'a');
-  for (char& c : out) c = kAlphabet[pick(engine)];
-  return out;
-}
-
-}  // namespace
 
 std::string os_error_text(int error_number) {
   return std::strerror(error_number);

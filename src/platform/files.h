@@ -19,6 +19,10 @@ std::string os_error_text(int error_number);
 // names cannot hold a NUL character".
 void check_file_name(std::string_view text);
 
+// Writes the whole of `bytes` to the open file `fd`, going on after short
+// writes and interruptions. Throws quorvi::Error with the file system's text.
+void write_all(int fd, std::span<const std::uint8_t> bytes);
+
 // Whether the file's metadata can be read (the file exists and is reachable).
 bool file_exists(const std::filesystem::path& path);
 

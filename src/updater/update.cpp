@@ -1,15 +1,11 @@
 #include "updater/update.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
+#include "platform/files.h"
 
 namespace quorvi::shell {
 
@@ -117,10 +113,6 @@ std::string text_member(const Json& object, const char* key, bool required) {
   return it->get<std::string>();
 }
 
-[[noreturn]] void system_failure(const std::string& what) {
-  throw Error(what + ": " + std::strerror(errno));
-}
-
 }  // namespace
 
 std::string_view update_target() {
@@ -179,43 +171,23 @@ void install_executable(std::string_view package, const std::filesystem::path& t
                                 "ELF") {
     throw Error("invalid updater binary format");
   }
-  std::string temp = target.string() + ".update-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) system_failure("Could not write the update beside " + target.string());
-  auto fail = [&](const std::string& what) {
-    const int saved = errno;
-    close(fd);
-    unlink(temp.c_str());
-    errno = saved;
-    system_failure(what);
+  // Written beside the program and renamed over it once whole and on disk,
+  // so an interrupted install never leaves a broken program in its place.
+  auto failed = [](const std::string& what, const Error& error) {
+    return Error(what + ": " + error.what());
   };
-  std::size_t written = 0;
-  while (written < package.size()) {
-    const ssize_t n = write(fd, package.data() + written, package.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("Could not write the update");
-    }
-    written += static_cast<std::size_t>(n);
+  std::optional<platform::PendingFile> file;
+  try {
+    file.emplace(target.parent_path(), target.filename().string() + ".update-");
+    file->set_mode(0755);
+    file->write({reinterpret_cast<const std::uint8_t*>(package.data()), package.size()});
+  } catch (const Error& error) {
+    throw failed("Could not write the update beside " + target.string(), error);
   }
-  if (fchmod(fd, 0755) != 0) fail("Could not make the update executable");
-  if (fsync(fd) != 0) fail("Could not write the update");
-  if (close(fd) != 0) {
-    unlink(temp.c_str());
-    system_failure("Could not write the update");
-  }
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    const int saved = errno;
-    unlink(temp.c_str());
-    errno = saved;
-    system_failure("Could not replace " + target.string());
-  }
-  // The rename itself must survive a power cut too.
-  const int dir = open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                       O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  try {
+    file->commit_as(target);
+  } catch (const Error& error) {
+    throw failed("Could not replace " + target.string(), error);
   }
 }
 
