@@ -20,6 +20,20 @@ std::optional<std::string> optional_id(const RecordFields& fields, std::size_t i
   return v ? std::optional<std::string>(json_text(*v)) : std::nullopt;
 }
 
+constexpr const char* kClientLinks =
+    " FROM clients c"
+    " LEFT JOIN organizations o ON o.id = c.org_id"
+    " LEFT JOIN places p ON p.id = c.place_id";
+
+// A figure as a column: one that is a number is 0 for a person with none.
+template <typename Figure>
+std::string figure_column(const Figure&, std::string value) {
+  if constexpr (std::is_arithmetic_v<typename Figure::value_type>) {
+    return "COALESCE(" + value + ", 0)";
+  }
+  return value;
+}
+
 }  // namespace
 
 SaveOrg deserialize_save_org(const Json& value) {
@@ -63,41 +77,14 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
   return std::string(trimmed);
 }
 
-namespace {
-
-// A figure's column when it is searched for each person (`c`) in the receipts.
-template <typename Figure>
-std::string searched_figure(const Figure& figure) {
-  std::string search = std::string("(SELECT ") + figure.column +
-                       " FROM receipts r WHERE r.client_id = c.id AND r.status = 'active')";
-  if constexpr (std::is_arithmetic_v<typename Figure::value_type>) {
-    return "COALESCE(" + search + ", 0)";
-  }
-  return search;
-}
-
-// A figure's column when the pass `a` has taken it under its key.
-template <typename Figure>
-std::string passed_figure(const Figure& figure) {
-  const std::string taken = std::string("a.") + figure.key;
-  if constexpr (std::is_arithmetic_v<typename Figure::value_type>) {
-    return "COALESCE(" + taken + ", 0)";
-  }
-  return taken;
-}
-
-constexpr const char* kClientLinks =
-    " FROM clients c"
-    " LEFT JOIN organizations o ON o.id = c.org_id"
-    " LEFT JOIN places p ON p.id = c.place_id";
-
-}  // namespace
-
 const std::string& client_select() {
   static const std::string sql = [] {
     std::string out = "SELECT " + db::column_list(kClientOwnFields);
-    db::for_each_field(kClientFigures,
-                       [&](const auto& f, int) { out += ", " + searched_figure(f); });
+    db::for_each_field(kClientFigures, [&](const auto& f, int) {
+      out += ", " + figure_column(f, std::string("(SELECT ") + f.column +
+                                         " FROM receipts r WHERE r.client_id = c.id AND"
+                                         " r.status = 'active')");
+    });
     return out + kClientLinks;
   }();
   return sql;
@@ -108,7 +95,7 @@ const std::string& every_client_select() {
     std::string out = "SELECT " + db::column_list(kClientOwnFields);
     std::string pass = "SELECT client_id";
     db::for_each_field(kClientFigures, [&](const auto& f, int) {
-      out += ", " + passed_figure(f);
+      out += ", " + figure_column(f, std::string("a.") + f.key);
       pass += std::string(", ") + f.column + " AS " + f.key;
     });
     pass += " FROM receipts WHERE status = 'active' GROUP BY client_id";

@@ -80,8 +80,8 @@ void write_column(JsonWriter& out, const Statement& row, int column) {
 }
 
 template <typename Value>
-Json json_value(Value&& value) {
-  if constexpr (std::is_same_v<std::decay_t<Value>, std::optional<std::string>>) {
+Json json_value(Value value) {
+  if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
     return value ? Json(std::move(*value)) : Json(nullptr);
   } else {
     return Json(std::move(value));
