@@ -83,14 +83,15 @@ void ensure_linked_exists(db::Connection& conn, std::string_view table, std::str
 // is the only constraint a save can break.
 std::string org_save_error_text(const Error& database_error);
 
-// Clear the links that point at the record, then delete it; dependants are
-// never deleted. `id` is used exactly as given. Each statement commits on its
-// own, so a failure part-way leaves the cleared links cleared and a rerun
-// completes the job.
 // The first step of deleting a person (?1): the receipts keep their names
 // and lose the link.
 inline constexpr const char* kDetachClientReceipts =
     "UPDATE receipts SET client_id = NULL WHERE client_id = ?1";
+
+// Clear the links that point at the record, then delete it; dependants are
+// never deleted. `id` is used exactly as given. Each statement commits on its
+// own, so a failure part-way leaves the cleared links cleared and a rerun
+// completes the job.
 void delete_org(db::Connection& conn, std::string_view id);
 void delete_place(db::Connection& conn, std::string_view id);
 void delete_client(db::Connection& conn, std::string_view id);
