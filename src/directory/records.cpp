@@ -8,17 +8,24 @@ namespace quorvi {
 
 namespace {
 
-// A text field that may be left out (giving "") but never sent as null.
-std::string text_or_empty(const RecordFields& fields, std::size_t index) {
-  const Json* v = fields.raw_field(index);
-  return v ? json_text(*v) : std::string();
-}
+// The save inputs' shapes, one line a field.
+constexpr auto kSaveOrgInput = db::fields(db::input("id", &SaveOrg::id),               //
+                                          db::required_input("name", &SaveOrg::name),  //
+                                          db::input("contact", &SaveOrg::contact),     //
+                                          db::input("notes", &SaveOrg::notes));
 
-// An id or link: absent and null both mean none.
-std::optional<std::string> optional_id(const RecordFields& fields, std::size_t index) {
-  const Json* v = fields.optional_field(index);
-  return v ? std::optional<std::string>(json_text(*v)) : std::nullopt;
-}
+constexpr auto kSavePlaceInput = db::fields(db::input("id", &SavePlace::id),               //
+                                            db::required_input("name", &SavePlace::name),  //
+                                            db::input("org_id", &SavePlace::org_id),       //
+                                            db::input("notes", &SavePlace::notes));
+
+constexpr auto kSaveClientInput = db::fields(db::input("id", &SaveClient::id),               //
+                                             db::required_input("name", &SaveClient::name),  //
+                                             db::input("contact", &SaveClient::contact),     //
+                                             db::input("pan", &SaveClient::pan),             //
+                                             db::input("notes", &SaveClient::notes),         //
+                                             db::input("org_id", &SaveClient::org_id),       //
+                                             db::input("place_id", &SaveClient::place_id));
 
 constexpr const char* kClientLinks =
     " FROM clients c"
@@ -37,37 +44,15 @@ std::string figure_column(const Figure&, std::string value) {
 }  // namespace
 
 SaveOrg deserialize_save_org(const Json& value) {
-  RecordFields fields(value, "SaveOrg", {"id", "name", "contact", "notes"}, 2);
-  SaveOrg r;
-  r.id = optional_id(fields, 0);
-  r.name = json_text(fields.required_field(1));
-  r.contact = text_or_empty(fields, 2);
-  r.notes = text_or_empty(fields, 3);
-  return r;
+  return db::read_input<SaveOrg>(kSaveOrgInput, value, "SaveOrg", 2);
 }
 
 SavePlace deserialize_save_place(const Json& value) {
-  RecordFields fields(value, "SavePlace", {"id", "name", "org_id", "notes"}, 3);
-  SavePlace r;
-  r.id = optional_id(fields, 0);
-  r.name = json_text(fields.required_field(1));
-  r.org_id = optional_id(fields, 2);
-  r.notes = text_or_empty(fields, 3);
-  return r;
+  return db::read_input<SavePlace>(kSavePlaceInput, value, "SavePlace", 3);
 }
 
 SaveClient deserialize_save_client(const Json& value) {
-  RecordFields fields(value, "SaveClient",
-                      {"id", "name", "contact", "pan", "notes", "org_id", "place_id"}, 7);
-  SaveClient r;
-  r.id = optional_id(fields, 0);
-  r.name = json_text(fields.required_field(1));
-  r.contact = text_or_empty(fields, 2);
-  r.pan = text_or_empty(fields, 3);
-  r.notes = text_or_empty(fields, 4);
-  r.org_id = optional_id(fields, 5);
-  r.place_id = optional_id(fields, 6);
-  return r;
+  return db::read_input<SaveClient>(kSaveClientInput, value, "SaveClient", 7);
 }
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {

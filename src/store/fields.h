@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/json.h"
 #include "base/json_writer.h"
@@ -182,6 +185,81 @@ Statement& bind_record(const Table& table, Statement& statement, const Record& r
     detail::bind_value(statement, column + 1, record.*f.member);
   });
   return statement;
+}
+
+// One field of a command's input record: its key and its member. How it is
+// read follows from the member's type and whether it is required:
+//   required text, a number   absent fails ("missing field"), null fails
+//   text                      absent is "", null fails
+//   optional text or number   absent and null are none
+//   flag                      absent keeps the member's default, null fails
+template <typename Record, typename Value>
+struct InputField {
+  using value_type = Value;
+  const char* key;
+  Value Record::*member;
+  bool required;
+};
+
+template <typename Record, typename Value>
+constexpr InputField<Record, Value> required_input(const char* key, Value Record::*member) {
+  return {key, member, true};
+}
+template <typename Record, typename Value>
+constexpr InputField<Record, Value> input(const char* key, Value Record::*member) {
+  return {key, member, false};
+}
+
+// The keys of an input table, after those of any fields read before it.
+template <typename Table>
+std::vector<std::string_view> input_keys(const Table& table,
+                                         std::initializer_list<std::string_view> before = {}) {
+  std::vector<std::string_view> keys(before);
+  for_each_field(table, [&](const auto& f, int) { keys.emplace_back(f.key); });
+  return keys;
+}
+
+// Reads the table's fields, in its order, from position `first` of `fields`
+// into `record`; the first field that does not fit throws JsonReadError.
+template <typename Table, typename Record>
+void read_input_fields(const Table& table, const RecordFields& fields, std::size_t first,
+                       Record& record) {
+  for_each_field(table, [&](const auto& f, int position) {
+    using Value = typename std::decay_t<decltype(f)>::value_type;
+    const std::size_t index = first + static_cast<std::size_t>(position);
+    Value& member = record.*f.member;
+    if constexpr (std::is_same_v<Value, bool>) {
+      if (const Json* v = fields.raw_field(index)) member = json_bool(*v);
+    } else if constexpr (std::is_same_v<Value, std::optional<std::string>>) {
+      const Json* v = fields.optional_field(index);
+      member = v ? std::optional<std::string>(json_text(*v)) : std::nullopt;
+    } else if constexpr (std::is_same_v<Value, std::optional<double>>) {
+      const Json* v = fields.optional_field(index);
+      member = v ? std::optional<double>(json_number(*v)) : std::nullopt;
+    } else if constexpr (std::is_same_v<Value, std::string>) {
+      if (f.required) {
+        member = json_text(fields.required_field(index));
+      } else {
+        const Json* v = fields.raw_field(index);
+        member = v ? json_text(*v) : std::string();
+      }
+    } else {
+      static_assert(std::is_same_v<Value, double>,
+                    "an input is text, a number, optional text or number, or a flag");
+      member = json_number(fields.required_field(index));
+    }
+  });
+}
+
+// A record read from the object form or the array form, whose first
+// `required` positions an array must hold; errors name "struct <name>".
+template <typename Record, typename Table>
+Record read_input(const Table& table, const Json& value, std::string_view name,
+                  std::size_t required) {
+  const RecordFields fields(value, name, input_keys(table), required);
+  Record record;
+  read_input_fields(table, fields, 0, record);
+  return record;
 }
 
 }  // namespace quorvi::db
