@@ -23,7 +23,6 @@ namespace quorvi::db {
 // integer, or a flag stored as an integer.
 template <typename Record, typename Value>
 struct Field {
-  using record_type = Record;
   using value_type = Value;
   const char* key;
   const char* column;
