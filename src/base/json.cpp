@@ -92,8 +92,8 @@ std::vector<std::uint8_t> json_bytes(const Json& value) {
 }
 
 RecordFields::RecordFields(const Json& value, std::string_view struct_name,
-                           std::initializer_list<std::string_view> fields, std::size_t required)
-    : value_(value), fields_(fields) {
+                           std::vector<std::string_view> fields, std::size_t required)
+    : value_(value), fields_(std::move(fields)) {
   const std::string expected = "struct " + std::string(struct_name);
   if (value.is_object()) return;
   if (!value.is_array()) json_type_mismatch(value, expected);

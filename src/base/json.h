@@ -65,7 +65,10 @@ Json json_array(Range&& records, Writer writer) {
 class RecordFields {
  public:
   RecordFields(const Json& value, std::string_view struct_name,
-               std::initializer_list<std::string_view> fields, std::size_t required);
+               std::initializer_list<std::string_view> fields, std::size_t required)
+      : RecordFields(value, struct_name, std::vector<std::string_view>(fields), required) {}
+  RecordFields(const Json& value, std::string_view struct_name,
+               std::vector<std::string_view> fields, std::size_t required);
 
   // The field's value; fails with "missing field `name`" when absent.
   const Json& required_field(std::size_t index) const;

@@ -42,6 +42,17 @@ inline std::vector<Client> list_clients(db::Connection& conn,
   return query_clients(conn, search ? std::string_view(*search) : std::string_view());
 }
 
+// The statements of the lists of organisations and places.
+const std::string& organization_list_statement();
+const std::string& place_list_statement();
+// The statements of the people's lists and look-ups: everybody, a search
+// (?1 the LIKE pattern), and the newest person of a name (?1), whole or its
+// id only.
+const std::string& client_list_statement();
+const std::string& client_search_statement();
+const std::string& client_by_name_statement();
+const std::string& client_id_by_name_statement();
+
 // The newest person (by created_at) whose name equals `name` with SQLite's
 // NOCASE collation; `name` is used as given.
 std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name);
@@ -71,6 +82,11 @@ void ensure_linked_exists(db::Connection& conn, std::string_view table, std::str
 // The text of a failed organisation insert or update: the name's uniqueness
 // is the only constraint a save can break.
 std::string org_save_error_text(const Error& database_error);
+
+// The first step of deleting a person (?1): the receipts keep their names
+// and lose the link.
+inline constexpr const char* kDetachClientReceipts =
+    "UPDATE receipts SET client_id = NULL WHERE client_id = ?1";
 
 // Clear the links that point at the record, then delete it; dependants are
 // never deleted. `id` is used exactly as given. Each statement commits on its

@@ -7,36 +7,6 @@ namespace quorvi {
 
 namespace {
 
-constexpr const char* kOrganizationsQuery =
-    "SELECT o.id, o.name, o.contact, o.notes, o.created_at,\n"
-    "                    (SELECT COUNT(*) FROM places p WHERE p.org_id = o.id),\n"
-    "                    (SELECT COUNT(*) FROM clients c WHERE c.org_id = o.id)\n"
-    "             FROM organizations o ORDER BY o.name COLLATE NOCASE";
-
-constexpr const char* kPlacesQuery =
-    "SELECT p.id, p.name, p.org_id, o.name, p.notes, p.created_at,\n"
-    "                    (SELECT COUNT(*) FROM clients c WHERE c.place_id = p.id)\n"
-    "             FROM places p LEFT JOIN organizations o ON o.id = p.org_id\n"
-    "             ORDER BY p.name COLLATE NOCASE";
-
-// CLIENT_SELECT's answer for everybody, with the three figures of each
-// person's active receipts taken in one pass over the receipts' covering
-// index instead of three searches of it per person: at 3,000 people and
-// 50,000 receipts the list takes about a fifth less time. The pass walks each
-// person's receipts in the index's order, as the searches do, so the sums are
-// the same to the bit. A search keeps CLIENT_SELECT: the pass would read every
-// receipt for the few people found.
-constexpr const char* kEveryClientSelect =
-    "SELECT c.id, c.name, c.contact, c.pan, c.notes,\n"
-    "        c.org_id, o.name, c.place_id, p.name, c.created_at,\n"
-    "        COALESCE(a.n, 0), COALESCE(a.total, 0), a.last\n"
-    "     FROM clients c\n"
-    "     LEFT JOIN organizations o ON o.id = c.org_id\n"
-    "     LEFT JOIN places p ON p.id = c.place_id\n"
-    "     LEFT JOIN (SELECT client_id, COUNT(*) AS n, SUM(amount) AS total, MAX(date) AS last\n"
-    "                FROM receipts WHERE status = 'active' GROUP BY client_id) a\n"
-    "       ON a.client_id = c.id";
-
 constexpr const char* kClientsOrder = " ORDER BY c.name COLLATE NOCASE";
 
 constexpr const char* kClientsSearch =
@@ -47,6 +17,43 @@ constexpr const char* kClientsSearch =
 constexpr const char* kClientByName =
     " WHERE c.name = ?1 COLLATE NOCASE ORDER BY c.created_at DESC LIMIT 1";
 
+}  // namespace
+
+const std::string& organization_list_statement() {
+  static const std::string sql = "SELECT " + db::column_list(kOrganizationFields) +
+                                 " FROM organizations o ORDER BY o.name COLLATE NOCASE";
+  return sql;
+}
+
+const std::string& place_list_statement() {
+  static const std::string sql = "SELECT " + db::column_list(kPlaceFields) +
+                                 " FROM places p LEFT JOIN organizations o ON o.id = p.org_id"
+                                 " ORDER BY p.name COLLATE NOCASE";
+  return sql;
+}
+
+const std::string& client_list_statement() {
+  static const std::string sql = every_client_select() + kClientsOrder;
+  return sql;
+}
+
+const std::string& client_search_statement() {
+  static const std::string sql = client_select() + kClientsSearch;
+  return sql;
+}
+
+const std::string& client_by_name_statement() {
+  static const std::string sql = client_select() + kClientByName;
+  return sql;
+}
+
+const std::string& client_id_by_name_statement() {
+  static const std::string sql = std::string("SELECT c.id FROM clients c") + kClientByName;
+  return sql;
+}
+
+namespace {
+
 template <typename Record, typename Reader>
 std::vector<Record> read_all(db::Statement& select, Reader reader) {
   std::vector<Record> out;
@@ -56,8 +63,8 @@ std::vector<Record> read_all(db::Statement& select, Reader reader) {
 
 db::Statement select_clients(db::Connection& conn, std::string_view search) {
   const std::string_view trimmed = trim_view(search);
-  if (trimmed.empty()) return conn.prepare(std::string(kEveryClientSelect) + kClientsOrder);
-  db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientsSearch);
+  if (trimmed.empty()) return conn.prepare(client_list_statement());
+  db::Statement select = conn.prepare(client_search_statement());
   select.bind(1, "%" + std::string(trimmed) + "%");
   return select;
 }
@@ -65,12 +72,12 @@ db::Statement select_clients(db::Connection& conn, std::string_view search) {
 }  // namespace
 
 std::vector<Organization> query_organizations(db::Connection& conn) {
-  db::Statement select = conn.prepare(kOrganizationsQuery);
+  db::Statement select = conn.prepare(organization_list_statement());
   return read_all<Organization>(select, read_organization_row);
 }
 
 std::vector<Place> query_places(db::Connection& conn) {
-  db::Statement select = conn.prepare(kPlacesQuery);
+  db::Statement select = conn.prepare(place_list_statement());
   return read_all<Place>(select, read_place_row);
 }
 
@@ -80,13 +87,13 @@ std::vector<Client> query_clients(db::Connection& conn, std::string_view search)
 }
 
 std::string write_organization_list(db::Connection& conn) {
-  db::Statement select = conn.prepare(kOrganizationsQuery);
+  db::Statement select = conn.prepare(organization_list_statement());
   static AnswerRoom room;
   return write_rows(select, write_organization_row, room);
 }
 
 std::string write_place_list(db::Connection& conn) {
-  db::Statement select = conn.prepare(kPlacesQuery);
+  db::Statement select = conn.prepare(place_list_statement());
   static AnswerRoom room;
   return write_rows(select, write_place_row, room);
 }
@@ -98,14 +105,14 @@ std::string write_client_list(db::Connection& conn, std::string_view search) {
 }
 
 std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(std::string(CLIENT_SELECT) + kClientByName);
+  db::Statement select = conn.prepare(client_by_name_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return read_client_row(select);
 }
 
 std::optional<std::string> find_client_id_by_name(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(std::string("SELECT c.id FROM clients c") + kClientByName);
+  db::Statement select = conn.prepare(client_id_by_name_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return select.text(0);

@@ -1,61 +1,58 @@
 #include "directory/records.h"
 
+#include <type_traits>
+
 #include "base/values.h"
 
 namespace quorvi {
 
 namespace {
 
-// A text field that may be left out (giving "") but never sent as null.
-std::string text_or_empty(const RecordFields& fields, std::size_t index) {
-  const Json* v = fields.raw_field(index);
-  return v ? json_text(*v) : std::string();
-}
+// The save inputs' shapes, one line a field.
+constexpr auto kSaveOrgInput = db::fields(db::input("id", &SaveOrg::id),               //
+                                          db::required_input("name", &SaveOrg::name),  //
+                                          db::input("contact", &SaveOrg::contact),     //
+                                          db::input("notes", &SaveOrg::notes));
 
-// An id or link: absent and null both mean none.
-std::optional<std::string> optional_id(const RecordFields& fields, std::size_t index) {
-  const Json* v = fields.optional_field(index);
-  return v ? std::optional<std::string>(json_text(*v)) : std::nullopt;
-}
+constexpr auto kSavePlaceInput = db::fields(db::input("id", &SavePlace::id),               //
+                                            db::required_input("name", &SavePlace::name),  //
+                                            db::input("org_id", &SavePlace::org_id),       //
+                                            db::input("notes", &SavePlace::notes));
 
-Json nullable(const std::optional<std::string>& text) {
-  return text ? Json(*text) : Json(nullptr);
+constexpr auto kSaveClientInput = db::fields(db::input("id", &SaveClient::id),               //
+                                             db::required_input("name", &SaveClient::name),  //
+                                             db::input("contact", &SaveClient::contact),     //
+                                             db::input("pan", &SaveClient::pan),             //
+                                             db::input("notes", &SaveClient::notes),         //
+                                             db::input("org_id", &SaveClient::org_id),       //
+                                             db::input("place_id", &SaveClient::place_id));
+
+constexpr const char* kClientLinks =
+    " FROM clients c"
+    " LEFT JOIN organizations o ON o.id = c.org_id"
+    " LEFT JOIN places p ON p.id = c.place_id";
+
+// A figure as a column: one that is a number is 0 for a person with none.
+template <typename Figure>
+std::string figure_column(const Figure&, std::string value) {
+  if constexpr (std::is_arithmetic_v<typename Figure::value_type>) {
+    return "COALESCE(" + value + ", 0)";
+  }
+  return value;
 }
 
 }  // namespace
 
 SaveOrg deserialize_save_org(const Json& value) {
-  RecordFields fields(value, "SaveOrg", {"id", "name", "contact", "notes"}, 2);
-  SaveOrg r;
-  r.id = optional_id(fields, 0);
-  r.name = json_text(fields.required_field(1));
-  r.contact = text_or_empty(fields, 2);
-  r.notes = text_or_empty(fields, 3);
-  return r;
+  return db::read_input<SaveOrg>(kSaveOrgInput, value, "SaveOrg", 2);
 }
 
 SavePlace deserialize_save_place(const Json& value) {
-  RecordFields fields(value, "SavePlace", {"id", "name", "org_id", "notes"}, 3);
-  SavePlace r;
-  r.id = optional_id(fields, 0);
-  r.name = json_text(fields.required_field(1));
-  r.org_id = optional_id(fields, 2);
-  r.notes = text_or_empty(fields, 3);
-  return r;
+  return db::read_input<SavePlace>(kSavePlaceInput, value, "SavePlace", 3);
 }
 
 SaveClient deserialize_save_client(const Json& value) {
-  RecordFields fields(value, "SaveClient",
-                      {"id", "name", "contact", "pan", "notes", "org_id", "place_id"}, 7);
-  SaveClient r;
-  r.id = optional_id(fields, 0);
-  r.name = json_text(fields.required_field(1));
-  r.contact = text_or_empty(fields, 2);
-  r.pan = text_or_empty(fields, 3);
-  r.notes = text_or_empty(fields, 4);
-  r.org_id = optional_id(fields, 5);
-  r.place_id = optional_id(fields, 6);
-  return r;
+  return db::read_input<SaveClient>(kSaveClientInput, value, "SaveClient", 7);
 }
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
@@ -65,160 +62,67 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
   return std::string(trimmed);
 }
 
+const std::string& client_select() {
+  static const std::string sql = [] {
+    std::string out = "SELECT " + db::column_list(kClientOwnFields);
+    db::for_each_field(kClientFigures, [&](const auto& f, int) {
+      out += ", " + figure_column(f, std::string("(SELECT ") + f.column +
+                                         " FROM receipts r WHERE r.client_id = c.id AND"
+                                         " r.status = 'active')");
+    });
+    return out + kClientLinks;
+  }();
+  return sql;
+}
+
+const std::string& every_client_select() {
+  static const std::string sql = [] {
+    std::string out = "SELECT " + db::column_list(kClientOwnFields);
+    std::string pass = "SELECT client_id";
+    db::for_each_field(kClientFigures, [&](const auto& f, int) {
+      out += ", " + figure_column(f, std::string("a.") + f.key);
+      pass += std::string(", ") + f.column + " AS " + f.key;
+    });
+    pass += " FROM receipts WHERE status = 'active' GROUP BY client_id";
+    return out + kClientLinks + " LEFT JOIN (" + pass + ") a ON a.client_id = c.id";
+  }();
+  return sql;
+}
+
 Organization read_organization_row(const db::Statement& row) {
-  Organization o;
-  o.id = row.text(0);
-  o.name = row.text(1);
-  o.contact = row.text(2);
-  o.notes = row.text(3);
-  o.created_at = row.text(4);
-  o.place_count = row.integer(5);
-  o.client_count = row.integer(6);
-  return o;
+  return db::read_row<Organization>(kOrganizationFields, row);
 }
 
 Place read_place_row(const db::Statement& row) {
-  Place p;
-  p.id = row.text(0);
-  p.name = row.text(1);
-  p.org_id = row.optional_text(2);
-  p.org_name = row.optional_text(3);
-  p.notes = row.text(4);
-  p.created_at = row.text(5);
-  p.client_count = row.integer(6);
-  return p;
+  return db::read_row<Place>(kPlaceFields, row);
 }
 
 Client read_client_row(const db::Statement& row) {
-  Client c;
-  c.id = row.text(0);
-  c.name = row.text(1);
-  c.contact = row.text(2);
-  c.pan = row.text(3);
-  c.notes = row.text(4);
-  c.org_id = row.optional_text(5);
-  c.org_name = row.optional_text(6);
-  c.place_id = row.optional_text(7);
-  c.place_name = row.optional_text(8);
-  c.created_at = row.text(9);
-  c.receipt_count = row.integer(10);
-  c.total_billed = row.real(11);
-  c.last_receipt_date = row.optional_text(12);
-  return c;
+  return db::read_row<Client>(kClientFields, row);
 }
 
-Json serialize_organization(const Organization& o) {
-  Json out = Json::object();
-  out["id"] = o.id;
-  out["name"] = o.name;
-  out["contact"] = o.contact;
-  out["notes"] = o.notes;
-  out["created_at"] = o.created_at;
-  out["place_count"] = o.place_count;
-  out["client_count"] = o.client_count;
-  return out;
+Json serialize_organization(const Organization& org) {
+  return db::to_json(kOrganizationFields, org);
 }
 
-Json serialize_place(const Place& p) {
-  Json out = Json::object();
-  out["id"] = p.id;
-  out["name"] = p.name;
-  out["org_id"] = nullable(p.org_id);
-  out["org_name"] = nullable(p.org_name);
-  out["notes"] = p.notes;
-  out["created_at"] = p.created_at;
-  out["client_count"] = p.client_count;
-  return out;
+Json serialize_place(const Place& place) {
+  return db::to_json(kPlaceFields, place);
 }
 
-Json serialize_client(const Client& c) {
-  // Built in place with the room reserved: the people list writes thousands.
-  Json out = Json::object();
-  auto& fields = out.get_ref<Json::object_t&>();
-  fields.reserve(13);
-  fields.emplace_back("id", c.id);
-  fields.emplace_back("name", c.name);
-  fields.emplace_back("contact", c.contact);
-  fields.emplace_back("pan", c.pan);
-  fields.emplace_back("notes", c.notes);
-  fields.emplace_back("org_id", nullable(c.org_id));
-  fields.emplace_back("org_name", nullable(c.org_name));
-  fields.emplace_back("place_id", nullable(c.place_id));
-  fields.emplace_back("place_name", nullable(c.place_name));
-  fields.emplace_back("created_at", c.created_at);
-  fields.emplace_back("receipt_count", c.receipt_count);
-  fields.emplace_back("total_billed", c.total_billed);
-  fields.emplace_back("last_receipt_date", nullable(c.last_receipt_date));
-  return out;
+Json serialize_client(const Client& client) {
+  return db::to_json(kClientFields, client);
 }
 
 void write_organization_row(JsonWriter& out, const db::Statement& row) {
-  out.begin_object();
-  out.key("id");
-  out.string(row.text_view(0));
-  out.key("name");
-  out.string(row.text_view(1));
-  out.key("contact");
-  out.string(row.text_view(2));
-  out.key("notes");
-  out.string(row.text_view(3));
-  out.key("created_at");
-  out.string(row.text_view(4));
-  out.key("place_count");
-  out.integer(row.integer(5));
-  out.key("client_count");
-  out.integer(row.integer(6));
-  out.end_object();
+  db::write_row(kOrganizationFields, out, row);
 }
 
 void write_place_row(JsonWriter& out, const db::Statement& row) {
-  out.begin_object();
-  out.key("id");
-  out.string(row.text_view(0));
-  out.key("name");
-  out.string(row.text_view(1));
-  out.key("org_id");
-  out.optional_string(row.optional_text_view(2));
-  out.key("org_name");
-  out.optional_string(row.optional_text_view(3));
-  out.key("notes");
-  out.string(row.text_view(4));
-  out.key("created_at");
-  out.string(row.text_view(5));
-  out.key("client_count");
-  out.integer(row.integer(6));
-  out.end_object();
+  db::write_row(kPlaceFields, out, row);
 }
 
 void write_client_row(JsonWriter& out, const db::Statement& row) {
-  out.begin_object();
-  out.key("id");
-  out.string(row.text_view(0));
-  out.key("name");
-  out.string(row.text_view(1));
-  out.key("contact");
-  out.string(row.text_view(2));
-  out.key("pan");
-  out.string(row.text_view(3));
-  out.key("notes");
-  out.string(row.text_view(4));
-  out.key("org_id");
-  out.optional_string(row.optional_text_view(5));
-  out.key("org_name");
-  out.optional_string(row.optional_text_view(6));
-  out.key("place_id");
-  out.optional_string(row.optional_text_view(7));
-  out.key("place_name");
-  out.optional_string(row.optional_text_view(8));
-  out.key("created_at");
-  out.string(row.text_view(9));
-  out.key("receipt_count");
-  out.integer(row.integer(10));
-  out.key("total_billed");
-  out.number(row.real(11));
-  out.key("last_receipt_date");
-  out.optional_string(row.optional_text_view(12));
-  out.end_object();
+  db::write_row(kClientFields, out, row);
 }
 
 }  // namespace quorvi

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "base/json.h"
 #include "base/json_writer.h"
+#include "store/fields.h"
 #include "store/sqlite.h"
 
 namespace quorvi {
@@ -51,6 +53,51 @@ struct Client {
   std::optional<std::string> last_receipt_date;
 };
 
+// Each record's shape, one line a field: its key, the expression its list
+// selects and its member. The keys of the answers, the select lists, the row
+// readers and the JSON writers all come from these.
+inline constexpr auto kOrganizationFields =
+    db::fields(db::field("id", "o.id", &Organization::id),                 //
+               db::field("name", "o.name", &Organization::name),           //
+               db::field("contact", "o.contact", &Organization::contact),  //
+               db::field("notes", "o.notes", &Organization::notes),        //
+               db::field("created_at", "o.created_at", &Organization::created_at),
+               db::field("place_count", "(SELECT COUNT(*) FROM places p WHERE p.org_id = o.id)",
+                         &Organization::place_count),
+               db::field("client_count", "(SELECT COUNT(*) FROM clients c WHERE c.org_id = o.id)",
+                         &Organization::client_count));
+
+inline constexpr auto kPlaceFields =
+    db::fields(db::field("id", "p.id", &Place::id),                //
+               db::field("name", "p.name", &Place::name),          //
+               db::field("org_id", "p.org_id", &Place::org_id),    //
+               db::field("org_name", "o.name", &Place::org_name),  //
+               db::field("notes", "p.notes", &Place::notes),       //
+               db::field("created_at", "p.created_at", &Place::created_at),
+               db::field("client_count", "(SELECT COUNT(*) FROM clients c WHERE c.place_id = p.id)",
+                         &Place::client_count));
+
+// A person's own fields and the names of the links (`c` the person, `o` and
+// `p` the linked organisation and place) ...
+inline constexpr auto kClientOwnFields =
+    db::fields(db::field("id", "c.id", &Client::id),                    //
+               db::field("name", "c.name", &Client::name),              //
+               db::field("contact", "c.contact", &Client::contact),     //
+               db::field("pan", "c.pan", &Client::pan),                 //
+               db::field("notes", "c.notes", &Client::notes),           //
+               db::field("org_id", "c.org_id", &Client::org_id),        //
+               db::field("org_name", "o.name", &Client::org_name),      //
+               db::field("place_id", "c.place_id", &Client::place_id),  //
+               db::field("place_name", "p.name", &Client::place_name),  //
+               db::field("created_at", "c.created_at", &Client::created_at));
+// ... then the figures, each an aggregate over the person's active receipts.
+// A figure that is a number is 0 for a person with none.
+inline constexpr auto kClientFigures =
+    db::fields(db::field("receipt_count", "COUNT(*)", &Client::receipt_count),
+               db::field("total_billed", "SUM(amount)", &Client::total_billed),
+               db::field("last_receipt_date", "MAX(date)", &Client::last_receipt_date));
+inline constexpr auto kClientFields = std::tuple_cat(kClientOwnFields, kClientFigures);
+
 // Save inputs, kept as sent: trimming, the name check and the meaning of an
 // empty id or link belong to saving.
 struct SaveOrg {
@@ -86,20 +133,17 @@ SaveClient deserialize_save_client(const Json& value);
 // Absent stays absent; a text is trimmed and absent when nothing is left.
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text);
 
-// The people query without WHERE or ORDER BY: callers append the rest. Its 13
-// columns are those read_client_row reads, in order; the left joins keep
-// people whose links are NULL or point at rows that no longer exist.
-inline constexpr const char* CLIENT_SELECT =
-    "SELECT c.id, c.name, c.contact, c.pan, c.notes,\n"
-    "        c.org_id, o.name, c.place_id, p.name, c.created_at,\n"
-    "        (SELECT COUNT(*) FROM receipts r WHERE r.client_id = c.id AND r.status = 'active'),\n"
-    "        COALESCE((SELECT SUM(r.amount) FROM receipts r WHERE r.client_id = c.id AND r.status "
-    "= 'active'), 0),\n"
-    "        (SELECT MAX(r.date) FROM receipts r WHERE r.client_id = c.id AND r.status = "
-    "'active')\n"
-    "     FROM clients c\n"
-    "     LEFT JOIN organizations o ON o.id = c.org_id\n"
-    "     LEFT JOIN places p ON p.id = c.place_id";
+// The people query without WHERE or ORDER BY: callers append the rest. Its
+// columns are those read_client_row reads, in order, each figure searched
+// for the person in the receipts; the left joins keep people whose links are
+// NULL or point at rows that no longer exist.
+const std::string& client_select();
+// The same answer for everybody, with the figures taken in one pass over the
+// receipts' link index instead of one search of it per person and figure.
+// The pass walks each person's receipts in the index's order, as the searches
+// do, so the sums are the same to the bit. A search keeps client_select():
+// the pass would read every receipt for the few people found.
+const std::string& every_client_select();
 
 // Row readers: a value of the wrong type fails the whole query with the
 // database error's text (quorvi::Error).

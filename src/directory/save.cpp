@@ -196,10 +196,7 @@ void delete_place(db::Connection& conn, std::string_view id) {
 }
 
 void delete_client(db::Connection& conn, std::string_view id) {
-  run_each(conn,
-           {"UPDATE receipts SET client_id = NULL WHERE client_id = ?1",
-            "DELETE FROM clients WHERE id = ?1"},
-           id);
+  run_each(conn, {kDetachClientReceipts, "DELETE FROM clients WHERE id = ?1"}, id);
 }
 
 }  // namespace quorvi

@@ -7,13 +7,15 @@
 
 namespace quorvi {
 
+const std::string& last_active_receipt_statement() {
+  static const std::string sql = "SELECT " + receipt_columns() +
+                                 " FROM receipts WHERE client_name = ?1 COLLATE NOCASE AND "
+                                 "status = 'active' ORDER BY created_at DESC LIMIT 1";
+  return sql;
+}
+
 std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(std::string("SELECT ") + kReceiptColumns +
-                                      "\n"
-                                      "             FROM receipts\n"
-                                      "             WHERE client_name = ?1 COLLATE NOCASE AND "
-                                      "status = 'active'\n"
-                                      "             ORDER BY created_at DESC LIMIT 1");
+  db::Statement select = conn.prepare(last_active_receipt_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return read_receipt_row(select);

@@ -10,15 +10,6 @@ namespace quorvi {
 
 namespace {
 
-// The financial year's active receipts, read once for every figure. The
-// engine's SUM adds in the order it visits the rows, and each figure's own
-// grouped statement visits them through the date index, (date, rowid): the
-// rows of one date are put back into rowid order before they are added, so
-// every sum is the same double, to the last bit, as that statement's.
-constexpr const char* kYearReceiptsQuery =
-    "SELECT rowid, date, amount, payment_mode, client_name, client_id FROM receipts\n"
-    "             WHERE status = 'active' AND date >= ?1 ORDER BY date";
-
 // The organisation of each linked person, as the receipt-person-organisation
 // join finds it: people without one, or with one that no longer exists, are
 // left out.

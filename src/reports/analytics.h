@@ -38,6 +38,15 @@ struct Analytics {
   std::vector<MonthPoint> fy_months;  // April of the year to today's month
 };
 
+// The financial year's active receipts, read once for every figure. The
+// engine's SUM adds in the order it visits the rows, and each figure's own
+// grouped statement visits them through the date index, (date, rowid): the
+// rows of one date are put back into rowid order before they are added, so
+// every sum is the same double, to the last bit, as that statement's.
+inline constexpr const char* kYearReceiptsQuery =
+    "SELECT rowid, date, amount, payment_mode, client_name, client_id FROM receipts\n"
+    "             WHERE status = 'active' AND date >= ?1 ORDER BY date";
+
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
 Analytics get_analytics(db::Connection& conn, const platform::Date& today);

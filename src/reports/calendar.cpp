@@ -5,16 +5,6 @@
 
 namespace quorvi {
 
-namespace {
-
-// Dates compared as text from the first month's first day: the index on
-// (status, date) serves it.
-constexpr const char* kMonthTotalsQuery =
-    "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
-    "             WHERE status = 'active' AND date >= ?1 GROUP BY 1";
-
-}  // namespace
-
 std::string month_key(YearMonth ym) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02d", ym.year, ym.month);

@@ -38,6 +38,12 @@ std::vector<std::string> months_ending(YearMonth last, int count);
 // The keys from `first` to `last`, both included.
 std::vector<std::string> months_from(YearMonth first, YearMonth last);
 
+// Each month's sum and count of active receipts from ?1, the first month's
+// first day. Dates are compared as text: the index on (status, date) serves it.
+inline constexpr const char* kMonthTotalsQuery =
+    "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
+    "             WHERE status = 'active' AND date >= ?1 GROUP BY 1";
+
 // One month of a series; a month without active receipts holds 0.0 and 0.
 struct MonthPoint {
   std::string month;

@@ -22,20 +22,6 @@ constexpr TaxCalendarEntry kTaxCalendar[] = {
 
 constexpr long kDeadlineHorizonDays = 46;
 
-// Only links by client_id and only active receipts count; exactly 75 days
-// qualifies. Each person's latest date is taken from the link index before
-// the people are joined, instead of joining every receipt and grouping them
-// again; people with equal days come in the order the plain join and grouping
-// gave them (the greater id first).
-constexpr const char* kDueClientsQuery =
-    "SELECT c.id, c.name, c.contact, m.last_date,\n"
-    "                    CAST(julianday(?1) - julianday(m.last_date) AS INTEGER)\n"
-    "             FROM (SELECT client_id, MAX(date) AS last_date FROM receipts\n"
-    "                   WHERE status = 'active' GROUP BY client_id) m\n"
-    "             JOIN clients c ON c.id = m.client_id\n"
-    "             WHERE julianday(?1) - julianday(m.last_date) >= 75\n"
-    "             ORDER BY 5 DESC, c.id DESC LIMIT 8";
-
 std::optional<platform::Date> date_in_year(int year, const TaxCalendarEntry& entry) {
   if (entry.month < 1 || entry.month > 12) return std::nullopt;
   if (entry.day < 1 || entry.day > platform::days_in_month(year, entry.month)) return std::nullopt;

@@ -52,6 +52,20 @@ std::optional<Deadline> upcoming_deadline(const platform::Date& today,
 // Stable: deadlines on the same day keep the calendar's order.
 void sort_deadlines(std::vector<Deadline>& deadlines);
 
+// Only links by client_id and only active receipts count; exactly 75 days
+// qualifies. Each person's latest date is taken from the link index before
+// the people are joined, instead of joining every receipt and grouping them
+// again; people with equal days come in the order the plain join and grouping
+// gave them (the greater id first).
+inline constexpr const char* kDueClientsQuery =
+    "SELECT c.id, c.name, c.contact, m.last_date,\n"
+    "                    CAST(julianday(?1) - julianday(m.last_date) AS INTEGER)\n"
+    "             FROM (SELECT client_id, MAX(date) AS last_date FROM receipts\n"
+    "                   WHERE status = 'active' GROUP BY client_id) m\n"
+    "             JOIN clients c ON c.id = m.client_id\n"
+    "             WHERE julianday(?1) - julianday(m.last_date) >= 75\n"
+    "             ORDER BY 5 DESC, c.id DESC LIMIT 8";
+
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
 Reminders get_reminders(db::Connection& conn, const platform::Date& today);

@@ -503,7 +503,7 @@ TEST_F(DirectoryTest, AutofillFindsThePersonAndTheNewestActiveReceiptIndependent
 }
 
 // The whole list takes each person's figures in one pass over the receipts;
-// it must answer what CLIENT_SELECT's three searches per person answer, sums
+// it must answer what client_select()'s three searches per person answer, sums
 // to the last bit, on a ledger of awkward rows put in with SQL.
 TEST_F(DirectoryTest, TheWholeListAnswersWhatThePerPersonFiguresAnswer) {
   {
@@ -547,8 +547,7 @@ TEST_F(DirectoryTest, TheWholeListAnswersWhatThePerPersonFiguresAnswer) {
     tx.commit();
   }
   db::Connection conn = open();
-  db::Statement per_person =
-      conn.prepare(std::string(CLIENT_SELECT) + " ORDER BY c.name COLLATE NOCASE");
+  db::Statement per_person = conn.prepare(client_select() + " ORDER BY c.name COLLATE NOCASE");
   Json expected = Json::array();
   while (per_person.step()) expected.push_back(serialize_client(read_client_row(per_person)));
   ASSERT_EQ(expected.size(), 60u);

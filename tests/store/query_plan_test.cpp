@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "directory/records.h"
+#include "directory/directory.h"
+#include "receipts/autofill.h"
 #include "receipts/receipts.h"
+#include "reports/analytics.h"
+#include "reports/calendar.h"
+#include "reports/reminders.h"
 #include "support/command_fixture.h"
 
 namespace quorvi::testing {
@@ -45,63 +49,58 @@ struct PlanCase {
 class QueryPlanTest : public CommandTest {};
 
 TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
-  const std::string receipt_select =
-      std::string("SELECT ") + kReceiptColumns + " FROM receipts WHERE 1=1";
+  // The statements are the product's own texts, so that a change to one is
+  // checked here as it is run.
   const std::vector<PlanCase> cases = {
       {"next receipt number",
-       "SELECT COALESCE(MAX(CAST(SUBSTR(receipt_number, 5) AS INTEGER)), 0) + 1 FROM receipts",
+       kNextReceiptNumberQuery,
        {"idx_receipts_number_value"},
        {"SCAN receipts"}},
-      {"people list figures",
-       std::string(CLIENT_SELECT) + " ORDER BY c.name COLLATE NOCASE",
+      {"people search figures",
+       client_search_statement(),
        {"COVERING INDEX idx_receipts_client_id"},
        {"SCAN r"}},
+      {"person of a typed name, with figures",
+       client_by_name_statement(),
+       {"idx_clients_name_nocase", "COVERING INDEX idx_receipts_client_id"},
+       {"SCAN r", "TEMP B-TREE"}},
+      {"people list's one pass over the receipts",
+       client_list_statement(),
+       {"COVERING INDEX idx_receipts_client_id"},
+       {"TEMP B-TREE FOR GROUP BY"}},
       {"reminders: each person's latest date",
-       "SELECT c.id, c.name, c.contact, m.last_date, "
-       "CAST(julianday(?1) - julianday(m.last_date) AS INTEGER) "
-       "FROM (SELECT client_id, MAX(date) AS last_date FROM receipts "
-       "WHERE status = 'active' GROUP BY client_id) m "
-       "JOIN clients c ON c.id = m.client_id "
-       "WHERE julianday(?1) - julianday(m.last_date) >= 75 "
-       "ORDER BY 5 DESC, c.id DESC LIMIT 8",
+       kDueClientsQuery,
        {"COVERING INDEX idx_receipts_client_id"},
        {"TEMP B-TREE FOR GROUP BY", "SCAN r\n"}},
       {"detach of a deleted person",
-       "UPDATE receipts SET client_id = NULL WHERE client_id = ?1",
+       kDetachClientReceipts,
        {"idx_receipts_client_id"},
        {"SCAN receipts"}},
       {"receipts list, newest first",
-       receipt_select + " ORDER BY created_at DESC",
+       receipt_list_statement({}).sql,
        {"idx_receipts_created"},
        {"TEMP B-TREE"}},
       {"autofill's last receipt",
-       receipt_select + " AND client_name = ?1 COLLATE NOCASE AND status = 'active' "
-                        "ORDER BY created_at DESC LIMIT 1",
+       last_active_receipt_statement(),
        {"idx_receipts_name_nocase"},
        {"SCAN receipts", "TEMP B-TREE"}},
       {"the analytics' one read of the financial year, in date order",
-       "SELECT rowid, date, amount, payment_mode, client_name, client_id FROM receipts "
-       "WHERE status = 'active' AND date >= ?1 ORDER BY date",
+       kYearReceiptsQuery,
        {"COVERING INDEX idx_receipts_fy"},
        {"SCAN receipts", "TEMP B-TREE"}},
       {"month series of the dashboard",
-       "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts "
-       "WHERE status = 'active' AND date >= ?1 GROUP BY 1",
+       kMonthTotalsQuery,
        {"COVERING INDEX idx_receipts_fy"},
        {"SCAN receipts"}},
       {"person of a receipt's name",
-       "SELECT id FROM clients WHERE name = ?1 COLLATE NOCASE ORDER BY created_at DESC LIMIT 1",
+       client_id_by_name_statement(),
        {"idx_clients_name_nocase"},
        {"SCAN clients", "TEMP B-TREE"}},
       {"organisation list counts",
-       "SELECT o.id, (SELECT COUNT(*) FROM places p WHERE p.org_id = o.id), "
-       "(SELECT COUNT(*) FROM clients c WHERE c.org_id = o.id) FROM organizations o",
+       organization_list_statement(),
        {"idx_places_org", "idx_clients_org"},
        {"SCAN p", "SCAN c"}},
-      {"place list count",
-       "SELECT p.id, (SELECT COUNT(*) FROM clients c WHERE c.place_id = p.id) FROM places p",
-       {"idx_clients_place"},
-       {"SCAN c"}},
+      {"place list count", place_list_statement(), {"idx_clients_place"}, {"SCAN c"}},
   };
 
   db::Connection conn = open();

@@ -19,8 +19,7 @@ LedgerSnapshot read_ledger(const std::filesystem::path& db_file) {
     }
   }
   {
-    db::Statement select =
-        conn.prepare(std::string("SELECT ") + kReceiptColumns + " FROM receipts");
+    db::Statement select = conn.prepare("SELECT " + receipt_columns() + " FROM receipts");
     while (select.step()) {
       Receipt r = read_receipt_row(select);
       snap.receipts.emplace(r.id, serialize_receipt(r));

@@ -1,0 +1,36 @@
+#include "directory/directory.h"
+#include "platform/uuid.h"
+#include "receipts/amount_words.h"
+#include "receipts/receipts.h"
+
+namespace quorvi {
+
+Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
+                       const NewReceipt& input) {
+  const PreparedReceipt p = prepare_receipt_input(input);
+  db::Transaction tx(conn);
+
+  Receipt r;
+  r.receipt_number = next_receipt_number(conn);
+  r.client_id =
+      resolve_receipt_client(conn, clock, input.client_id, p.client_name, p.client_contact);
+  r.id = platform::new_uuid_v4();
+  r.client_name = p.client_name;
+  r.client_contact = p.client_contact;
+  r.service_description = p.service_description;
+  r.amount = p.amount;
+  r.amount_in_words = amount_to_words(p.amount);
+  r.payment_mode = input.payment_mode;
+  r.date = input.date;
+  r.status = "active";
+  r.created_at = platform::rfc3339(clock.now());
+  r.paid = input.paid;
+
+  static const std::string insert = db::insert_statement(kReceiptFields, "receipts");
+  db::Statement statement = conn.prepare(insert);
+  db::bind_record(kReceiptFields, statement, r).run();
+  tx.commit();
+  return r;
+}
+
+}  // namespace quorvi

@@ -1,0 +1,15 @@
+#include <cstdio>
+
+#include "receipts/receipts.h"
+
+namespace quorvi {
+
+std::string next_receipt_number(db::Connection& conn) {
+  db::Statement next = conn.prepare(kNextReceiptNumberQuery);
+  next.step();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "RCP-%04lld", static_cast<long long>(next.integer(0)));
+  return buf;
+}
+
+}  // namespace quorvi
