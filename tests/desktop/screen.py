@@ -14,8 +14,27 @@ class _XImage(ctypes.Structure):
                 ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+# Xlib's own handler ends the process on any error, and a window can go
+# while it is being looked at; such an error is only a window less.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
+_IS_VIEWABLE = 2
 
 
 class Screen:
@@ -29,7 +48,16 @@ class Screen:
         self._x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self._x.XFree.argtypes = [ctypes.c_void_p]
+        self._x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                       ctypes.POINTER(ctypes.c_uint)]
+        self._x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                 ctypes.POINTER(_XWindowAttributes)]
         self._x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+        self._x.XSetErrorHandler.restype = ctypes.c_void_p
+        self._x.XSetErrorHandler(_ignore_errors)
         # A connection per thread is what Xlib expects without XInitThreads.
         self._display = self._x.XOpenDisplay(None)
         if not self._display:
@@ -73,6 +101,28 @@ class Screen:
                         y -= 1
                     return x, y
         return None
+
+    def popups(self):
+        """The windows shown over the others without the window manager
+        (override-redirect, mapped): a native drop-down, a suggestion list, a
+        tooltip. As (id, left, top, width, height)."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self._x.XQueryTree(self._display, self._root, ctypes.byref(root), ctypes.byref(parent),
+                                  ctypes.byref(kids), ctypes.byref(count)):
+            raise RuntimeError("XQueryTree failed")
+        windows = [kids[i] for i in range(count.value)]
+        if kids:
+            self._x.XFree(kids)
+        found = []
+        for window in windows:
+            attributes = _XWindowAttributes()
+            # A window may go between the two calls; it then simply does not count.
+            if not self._x.XGetWindowAttributes(self._display, window, ctypes.byref(attributes)):
+                continue
+            if attributes.override_redirect and attributes.map_state == _IS_VIEWABLE:
+                found.append((window, attributes.x, attributes.y, attributes.width, attributes.height))
+        return found
 
     def close(self):
         self._x.XCloseDisplay(self._display)
