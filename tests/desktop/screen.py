@@ -4,6 +4,8 @@ screen. The PDF viewer draws in a frame the page cannot look into, so
 "the new page is shown" can only be seen on the screen."""
 import ctypes
 import hashlib
+import struct
+import zlib
 
 
 class _XImage(ctypes.Structure):
@@ -101,6 +103,22 @@ class Screen:
                         y -= 1
                     return x, y
         return None
+
+    def save_png(self, path, left, top, width, height):
+        """The region as a PNG file, native pop-ups included (the driver's
+        screenshot holds the page only)."""
+        data = self.pixels(left, top, width, height)
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+        stride = width * 3
+        rows = b"".join(b"\0" + rgb[row * stride:(row + 1) * stride] for row in range(height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                      + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
 
     def popups(self):
         """The windows shown over the others without the window manager
