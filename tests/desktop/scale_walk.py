@@ -210,7 +210,8 @@ class Walk(Checks):
         self.threads = MainThreads(pid)
         self.screen = Screen()
         self.lists = {}  # name -> {"ms", "count", "last"}
-        self.origin = self.window_origin()
+        self.geometry = self.window_geometry()
+        self.origin = self.geometry[:2]
 
     # --- plain calls -------------------------------------------------------
 
@@ -251,15 +252,16 @@ class Walk(Checks):
     def text(self, selector):
         return self.js(TEXT, selector)
 
-    def window_origin(self):
+    def window_geometry(self):
         shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvi — Billing Ledger$",
                                 "getwindowgeometry", "--shell"], capture_output=True, text=True).stdout
         values = dict(line.split("=", 1) for line in shown.splitlines() if "=" in line)
-        return int(values.get("X", 0)), int(values.get("Y", 0))
+        return tuple(int(values.get(key, default)) for key, default in
+                     (("X", 0), ("Y", 0), ("WIDTH", 1240), ("HEIGHT", 800)))
 
     def shot(self, name):
-        """The screen as it shows, native pop-ups included."""
-        self.screen.save_png(self.artifacts / f"{name}.png", 0, 0, 1600, 1000)
+        """The window as the screen shows it, native pop-ups included."""
+        self.screen.save_png(self.artifacts / f"{name}.png", *self.geometry)
 
     # --- the step ----------------------------------------------------------
 
@@ -402,17 +404,14 @@ class Walk(Checks):
 
     def dashboard(self):
         """The start, probed from the session's first answer until the
-        dashboard is drawn and has settled. It is told, not judged: the
-        page's own start (its script, the first layout, the fonts) holds
-        the page about a third of a second at any size. The dashboard is
-        judged when it is opened from the sidebar."""
-        start = self.step("the start", None, lambda: self.exists("//main//*[@data-testid='recent-receipts']"),
-                          judge=False)
-        print(f"     the start: longest wait {start['waited'] * 1000:.0f} ms (+{(start['wall'] - start['waited']) * 1000:.0f}"
-              f" ms waiting for a CPU), {start['call']}; the whole lists the screens ask for:", flush=True)
-        if start["problem"] is not None:
-            self.check("the dashboard is drawn at the start", False, start["problem"])
+        dashboard is drawn and has settled; judged once the lists' times
+        are known."""
+        start = self.step("the dashboard at the start", None,
+                          lambda: self.exists("//main//*[@data-testid='recent-receipts']"),
+                          asks=("list_receipts",), judge=False)
+        print("     the whole lists the screens ask for:", flush=True)
         self.measure_lists()
+        self.judge(start)
 
     def analytics(self):
         self.nav("Analytics", lambda: self.exists("//main//*[@data-testid='fy-amount']"))
@@ -436,14 +435,17 @@ class Walk(Checks):
                           "New receipt")
 
         # A key in "Client name": the field takes it and offers its suggestions,
-        # in a list drawn by the page or in the web view's own pop-up.
+        # in a list drawn by the page or in the web view's own pop-up. The
+        # field is clicked and the key pressed through the X server, as a
+        # person does: the web view offers its pop-up only in a window that
+        # has the keyboard, which the driver's own keys do not give it.
         field = {}
 
         def type_key():
             element = self.find(CLIENT_NAME)
-            field["rect"] = self.js(RECT, {ELEMENT: element})
             field["before"] = {p[0] for p in self.screen.popups()}
-            self.session.command("POST", f"/element/{element}/value", {"text": "R"})
+            field["left"], field["width"] = self.real_click(element)
+            subprocess.run(["xdotool", "type", "R"], check=True)
 
         def suggestions():
             if self.js("return document.activeElement?.value") != "R":
@@ -451,8 +453,7 @@ class Walk(Checks):
             if self.js(PAGE_OPTIONS) > 0:
                 field["shown"] = "page"
                 return True
-            left, _, width, _ = field["rect"]
-            popup = self.new_popup(field["before"], left + self.origin[0], width)
+            popup = self.new_popup(field["before"], field["left"], field["width"])
             if popup is not None:
                 field["shown"] = "popup"
                 field["popup"] = popup
@@ -463,14 +464,12 @@ class Walk(Checks):
             self.shot("walk-form-suggestions")
             print(f"     the suggestions are drawn {'by the page' if field['shown'] == 'page' else 'in a pop-up'}")
 
-        def escape():
-            self.session.command("POST", f"/element/{self.find(CLIENT_NAME)}/value", {"text": KEYS["Escape"]})
-
         def closed():
             return self.js(PAGE_OPTIONS) == 0 and (
                 "popup" not in field or all(p[0] != field["popup"][0] for p in self.screen.popups()))
 
-        self.step("Client name: Escape closes the suggestions", escape, closed)
+        self.step("Client name: Escape closes the suggestions",
+                  lambda: subprocess.run(["xdotool", "key", "Escape"], check=True), closed)
         for label in ("Service", "Payment mode", "Payment status"):
             self.drop_down(f"the form's {label}", f"//main//label[.//span[normalize-space()='{label}']]//select")
         self.step("Cancel leaves the form for the dashboard", lambda: self.click("//main//button[normalize-space()='Cancel']"),
