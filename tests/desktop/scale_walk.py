@@ -77,25 +77,34 @@ def schedstat(tid):
         return 0, 0
 
 
+def task_ids(pid):
+    try:
+        return [int(tid) for tid in os.listdir(f"/proc/{pid}/task")]
+    except OSError:
+        return []
+
+
 class Stopwatch:
     """How long the window kept someone waiting, less the time its main
-    threads (the program's and its page's) sat ready to run while the
-    machine's other work held every CPU: on a shared machine a wait of the
-    scheduler's is no stall of the program's."""
+    threads (the program's and its page's) and the driver's threads sat
+    ready to run while the machine's other work held every CPU: on a shared
+    machine a wait of the scheduler's is no stall of the program's."""
 
     def __init__(self):
-        self.threads = []
+        self.threads = []  # the program's main thread, the page's
+        self.driver_threads = []
 
     def start(self):
-        return time.monotonic(), [schedstat(tid) for tid in self.threads]
+        return time.monotonic(), [schedstat(tid) for tid in self.threads + self.driver_threads]
 
     def stop(self, mark):
-        """The stall, the wall time, and the seconds each thread ran."""
+        """The stall, the wall time, and the seconds each main thread ran."""
         begun, before = mark
         wall = time.monotonic() - begun
-        now = [schedstat(tid) for tid in self.threads]
+        now = [schedstat(tid) for tid in self.threads + self.driver_threads]
         queued = sum(new[1] - old[1] for new, old in zip(now, before)) / 1e9
-        return max(0.0, wall - queued), wall, [(new[0] - old[0]) / 1e9 for new, old in zip(now, before)]
+        ran = [(new[0] - old[0]) / 1e9 for new, old in zip(now, before)][:len(self.threads)]
+        return max(0.0, wall - queued), wall, ran
 
 
 class TimedSession(Session):
@@ -105,7 +114,9 @@ class TimedSession(Session):
     def __init__(self, driver, binary, cap):
         self.watch = Stopwatch()
         self.reset()
-        super().__init__(driver, {"alwaysMatch": {"webkitgtk:browserOptions": {
+        # No call waits for a frame's document to load (the previews are
+        # documents in frames): a call waits only for the window itself.
+        super().__init__(driver, {"alwaysMatch": {"pageLoadStrategy": "none", "webkitgtk:browserOptions": {
             "binary": binary, "args": ["--automation"]}}}, timeout=max(cap, 60))
         self.timeout = cap
 
@@ -201,10 +212,11 @@ PAGE_OPTIONS = "return [...document.querySelectorAll('main [role=listbox] [role=
 
 
 class Walk(Checks):
-    def __init__(self, session, pid, cap, artifacts):
+    def __init__(self, session, pid, driver_pid, cap, artifacts):
         super().__init__()
         self.session = session
         self.pid = pid
+        self.driver_pid = driver_pid
         self.cap = cap
         self.artifacts = artifacts
         self.threads = MainThreads(pid)
@@ -253,8 +265,13 @@ class Walk(Checks):
         return self.js(TEXT, selector)
 
     def window_geometry(self):
-        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvi — Billing Ledger$",
-                                "getwindowgeometry", "--shell"], capture_output=True, text=True).stdout
+        deadline = time.monotonic() + 15
+        while True:  # the session may answer before the window is shown
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvi — Billing Ledger$",
+                                    "getwindowgeometry", "--shell"], capture_output=True, text=True).stdout
+            if "WIDTH=" in shown or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
         values = dict(line.split("=", 1) for line in shown.splitlines() if "=" in line)
         return tuple(int(values.get(key, default)) for key, default in
                      (("X", 0), ("Y", 0), ("WIDTH", 1240), ("HEIGHT", 800)))
@@ -275,6 +292,7 @@ class Walk(Checks):
         judge(), later when the lists' times are not known yet)."""
         before = self.threads.sample()
         self.session.watch.threads = [tid for tid in (self.pid, self.threads.web_pid()) if tid]
+        self.session.watch.driver_threads = task_ids(self.driver_pid)
         self.session.reset()
         start = time.monotonic()
         problem = None
@@ -647,7 +665,7 @@ def main():
     if pid is None:
         print("FAIL the program's process was not found below the driver")
         return 1
-    walk = Walk(session, pid, options.cap, artifacts)
+    walk = Walk(session, pid, options.driver_pid, options.cap, artifacts)
     stopped = False
     try:
         load = os.getloadavg()
