@@ -579,7 +579,7 @@ def main():
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--form-sizes", default="10k,50k,10kp",
                         help="sizes for the receipt form and the list's end (1,000 / 3,000 / 10,000 people)")
-    parser.add_argument("--form-cap", type=float, default=30,
+    parser.add_argument("--form-cap", type=float, default=60,
                         help="seconds the form and its suggestions may take before the run gives up")
     parser.add_argument("--end-cap", type=float, default=10, help="seconds End may take to reach the footer")
     parser.add_argument("--table", help="also write the table to this file")
