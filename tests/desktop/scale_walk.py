@@ -38,6 +38,11 @@ BASE_BUDGET = 0.25  # seconds any step may keep the window from answering
 SETTLE = 0.6  # seconds of probing after a step looks done
 OUTCOME_WAIT = 5.0  # seconds a drawn result may take when the window answers
 KEYS = {"End": "\ue010", "Home": "\ue011", "Escape": "\ue00c"}
+# A second after a big answer the page extension asks the page's collector
+# to run; a step that asks for one of these lists settles past that, so the
+# collector's pause counts to the step that asked for the list.
+BIG_LISTS = {"list_receipts", "list_clients"}
+AFTER_BIG_LIST = 1.8  # seconds
 
 HEADING = "//main//h1"
 CLIENT_NAME = ("(//label[.//span[normalize-space()='Client name']]//input"
@@ -77,6 +82,17 @@ def schedstat(tid):
         return 0, 0
 
 
+def process_seconds(pid):
+    """CPU seconds of every thread of the process (its collector's helpers,
+    its painting threads), in clock ticks' steps."""
+    try:
+        stat = pathlib.Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return 0.0
+    fields = stat[stat.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def task_ids(pid):
     try:
         return [int(tid) for tid in os.listdir(f"/proc/{pid}/task")]
@@ -95,16 +111,19 @@ class Stopwatch:
         self.driver_threads = []
 
     def start(self):
-        return time.monotonic(), [schedstat(tid) for tid in self.threads + self.driver_threads]
+        return (time.monotonic(), [schedstat(tid) for tid in self.threads + self.driver_threads],
+                [process_seconds(pid) for pid in self.threads])
 
     def stop(self, mark):
-        """The stall, the wall time, and the seconds each main thread ran."""
-        begun, before = mark
+        """The stall, the wall time, and the seconds each main thread ran
+        and each process ran on all its threads."""
+        begun, before, processes = mark
         wall = time.monotonic() - begun
         now = [schedstat(tid) for tid in self.threads + self.driver_threads]
         queued = sum(new[1] - old[1] for new, old in zip(now, before)) / 1e9
         ran = [(new[0] - old[0]) / 1e9 for new, old in zip(now, before)][:len(self.threads)]
-        return max(0.0, wall - queued), wall, ran
+        whole = [process_seconds(pid) - old for pid, old in zip(self.threads, processes)]
+        return max(0.0, wall - queued), wall, list(zip(ran, whole))
 
 
 class TimedSession(Session):
@@ -305,6 +324,8 @@ class Walk(Checks):
                     while not ready():
                         if time.monotonic() > deadline:
                             raise NotDrawn("not drawn")
+                if BIG_LISTS.intersection(asks):
+                    settle = max(settle, AFTER_BIG_LIST - (time.monotonic() - start))
                 settled = time.monotonic() + settle
                 while time.monotonic() < settled:
                     self.session.title()
@@ -336,8 +357,8 @@ class Walk(Checks):
         detail = f"longest wait {wait}, {call}; budget {budget * 1000:.0f} ms"
         if waited > budget:
             self.failed += 1
-            ran = " and ".join(f"the {who}'s main thread ran {seconds * 1000:.0f} ms"
-                               for who, seconds in zip(("program", "page"), result["ran"]))
+            ran = " and ".join(f"the {who}'s main thread ran {main * 1000:.0f} ms (all its threads {whole * 1000:.0f} ms)"
+                               for who, (main, whole) in zip(("program", "page"), result["ran"]))
             print(f"FAIL {name}: the window did not answer for {wait} ({call}; budget {budget * 1000:.0f} ms); "
                   f"meanwhile {ran or 'no main thread was found'}", flush=True)
         elif result["problem"] is None:
