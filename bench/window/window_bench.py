@@ -325,17 +325,23 @@ requestAnimationFrame(() => setTimeout(() => {
 }, 0));
 """
 
-# After the page's next frame: the last receipt's line drawn and the footer
-# with the totals within the main area's view.
+# After the page's next frame: the last receipt's line and the footer with
+# the totals within the view of every box that scrolls or clips them.
 END_AFTER_FRAME = """
 const [last, done] = arguments;
 requestAnimationFrame(() => setTimeout(() => {
-  const footer = document.querySelector('[data-testid=receipts-footer]');
-  const main = document.querySelector('main');
-  const line = document.querySelector(`main [data-receipt="${last}"]`);
-  if (footer === null || main === null || line === null) { done(false); return; }
-  const f = footer.getBoundingClientRect(), m = main.getBoundingClientRect();
-  done(f.height > 0 && f.top >= m.top - 1 && f.bottom <= m.bottom + 1);
+  const inView = (element) => {
+    if (element === null) return false;
+    const r = element.getBoundingClientRect();
+    if (r.height === 0) return false;
+    const within = (b) => r.top >= b.top - 1 && r.bottom <= b.bottom + 1;
+    for (let box = element.parentElement; box !== null; box = box.parentElement) {
+      if (getComputedStyle(box).overflowY !== 'visible' && !within(box.getBoundingClientRect())) return false;
+    }
+    return within({ top: 0, bottom: window.innerHeight });
+  };
+  done(inView(document.querySelector(`main [data-receipt="${last}"]`))
+       && inView(document.querySelector('[data-testid=receipts-footer]')));
 }, 0));
 """
 
@@ -521,7 +527,7 @@ def measure_form(options, size, db, last):
         window.click("//nav//button[normalize-space()='Receipts']")
         window.find("//main//*[@data-receipt]", timeout=30)
         window.settle()
-        window.click("(//main//*[contains(@class, 'ledger-row')])[1]")
+        window.click("(//main//*[*[normalize-space()='Date'] and *[normalize-space()='No.']])[1]")
         window.settle(0.5)
         row["end"] = None
         start = time.perf_counter()

@@ -13,9 +13,16 @@ waits is a window that would not take a click or a key. While each step
 settles, a trivial call (the title) is made again and again; a step fails
 when the longest wait passes its budget: 250 ms, or for a step that asks
 for whole lists, the time of those lists through the bridge (measured first
-in the same window, on this machine at this hour) plus 250 ms. A call that
-has no answer within the cap ends the walk at once, naming the step, the
-wait and how busy the main threads were meanwhile.
+in the same window, on this machine at this hour) plus 250 ms. A wait is
+counted less the time the program's and the page's main threads and the
+driver sat ready to run while other work held every CPU (from
+/proc/PID/task/TID/schedstat): on a shared machine the scheduler's delay is
+no stall of the program's. A failure tells what the main threads (and all
+threads of each process) ran during the longest wait: a main thread busy
+the whole time, or parked while the page's collector ran. A call that has
+no answer within the cap ends the walk at once, naming the step, the wait
+and how busy the main threads were meanwhile; the program is then ended by
+its process id.
 
 The steps also check that each screen, form and list end is drawn; those
 failures are reported and the walk goes on."""
@@ -209,13 +216,18 @@ window.__QUORVI_BRIDGE__.invoke(name, args).then((rows) => {
 }, (error) => done({ error: String(error) }));
 """
 
+# Within the view of every box that scrolls or clips it, and of the window.
 IN_VIEW = """
 const [selector] = arguments;
 const element = document.querySelector(selector);
-const main = document.querySelector('main');
-if (element === null || main === null) return false;
-const r = element.getBoundingClientRect(), m = main.getBoundingClientRect();
-return r.height > 0 && r.top >= m.top - 1 && r.bottom <= m.bottom + 1;
+if (element === null) return false;
+const r = element.getBoundingClientRect();
+if (r.height === 0) return false;
+const within = (b) => r.top >= b.top - 1 && r.bottom <= b.bottom + 1;
+for (let box = element.parentElement; box !== null; box = box.parentElement) {
+  if (getComputedStyle(box).overflowY !== 'visible' && !within(box.getBoundingClientRect())) return false;
+}
+return within({ top: 0, bottom: window.innerHeight });
 """
 
 RECT = """
@@ -228,6 +240,12 @@ return [r.left, r.top, r.width, r.height];
 TEXT = "const e = document.querySelector(arguments[0]); return e === null ? null : e.textContent;"
 
 PAGE_OPTIONS = "return [...document.querySelectorAll('main [role=listbox] [role=option], main [role=option]')].length;"
+
+
+def table_head(*captions):
+    """The row of a table's column captions (the list's head, which a click
+    leaves the keys to scroll without opening a line)."""
+    return "(//main//*[" + " and ".join(f"*[normalize-space()='{c}']" for c in captions) + "])[1]"
 
 
 class Walk(Checks):
@@ -541,11 +559,11 @@ class Walk(Checks):
 
         def to_end():
             # The keys scroll what holds the place last clicked: the list's head.
-            self.click("(//main//*[contains(@class, 'ledger-row')])[1]")
+            self.click(table_head("Date", "No."))
             self.press("End")
 
         self.step("Receipts: End, the last receipt and the footer drawn", to_end,
-                  lambda: self.exists(f"//main//*[@data-receipt='{last}']") and self.js(IN_VIEW, FOOTER))
+                  lambda: self.js(IN_VIEW, f"main [data-receipt='{last}']") and self.js(IN_VIEW, FOOTER))
         self.shot("walk-receipts-end")
         self.step("Receipts: Home, the first receipt in view", lambda: self.press("Home"),
                   lambda: self.js(IN_VIEW, "[data-receipt]"))
@@ -614,13 +632,13 @@ class Walk(Checks):
         self.step(f"{name}: Cancel", lambda: self.click("//main//form//button[normalize-space()='Cancel']"),
                   lambda: not self.exists("//main//form"))
 
-    def table_end(self, name, attribute, last):
+    def table_end(self, name, attribute, last, head):
         def to_end():
-            self.click("(//main//*[contains(@class, 'ledger-row')])[1]")
+            self.click(table_head(*head))
             self.press("End")
 
         self.step(f"{name}: End, the last line drawn", to_end,
-                  lambda: self.exists(f"//main//*[@{attribute}='{last}']"))
+                  lambda: self.js(IN_VIEW, f"main [{attribute}='{last}']"))
         self.step(f"{name}: Home", lambda: self.press("Home"), lambda: self.js(IN_VIEW, f"[{attribute}]"))
 
     def directory(self):
@@ -633,17 +651,18 @@ class Walk(Checks):
                   lambda: count() not in (None, str(people["count"])), asks=("list_clients",))
         self.step("People: the search cleared", lambda: self.type(search, ""),
                   lambda: count() == str(people["count"]), asks=("list_clients",))
-        self.table_end("People", "data-client", people["last"])
+        self.table_end("People", "data-client", people["last"], ("Name", "PAN"))
         self.directory_form("New person", "//main//button[normalize-space()='+ Add person']",
                             " === 'New person'", ("Organisation", "Place"))
         self.directory_form("A person edited", "(//main//*[@data-client])[1]//button[normalize-space()='Edit']",
                             ".startsWith('Edit — ')", ("Organisation", "Place"))
-        for tab, attribute, kind, selects in (("Organisations", "data-org", "organisation", ()),
-                                              ("Places", "data-place", "place", ("Organisation",))):
+        for tab, attribute, kind, selects, head in (
+                ("Organisations", "data-org", "organisation", (), ("Name", "Places")),
+                ("Places", "data-place", "place", ("Organisation",), ("Name", "Organisation"))):
             rows = self.lists["list_orgs" if attribute == "data-org" else "list_places"]
             self.step(f"the {tab} tab", lambda tab=tab: self.click(f"//main//*[@role='tab'][starts-with(normalize-space(), '{tab}')]"),
                       lambda attribute=attribute: self.exists(f"//main//*[@{attribute}]"))
-            self.table_end(tab, attribute, rows["last"])
+            self.table_end(tab, attribute, rows["last"], head)
             self.directory_form(f"New {kind}", f"//main//button[normalize-space()='+ Add {kind}']",
                                 f" === 'New {kind}'", selects)
             self.directory_form(f"A {kind} edited", f"(//main//*[@{attribute}])[1]//button[normalize-space()='Edit']",
