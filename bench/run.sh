@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (as the test command does), builds the seeding
 # tool and the benchmark in a build tree of their own (build/bench-build, so
-# the test build stays as it is), seeds the three
+# the test build stays as it is), seeds the four
 # databases under build/bench-data once, runs every case and prints the
 # table, which is also left in build/bench-data/results.md. Arguments go to
 # quorvi-bench (--sizes 1k,10k, --work /dev/shm/quorvi-bench,

@@ -359,6 +359,9 @@ const std::vector<SeedSize>& seed_sizes() {
       {"1k", 1000, 200, 20, 50},
       {"10k", 10000, 1000, 80, 200},
       {"50k", 50000, 3000, 200, 500},
+      // The receipts of 50k among ten thousand people: the directory and the
+      // receipt form's suggestions at a large practice's size.
+      {"10kp", 50000, 10000, 200, 500},
   };
   return sizes;
 }

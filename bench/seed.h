@@ -11,7 +11,7 @@ namespace quorvi::bench {
 
 // One database size of the benchmark.
 struct SeedSize {
-  std::string name;  // "1k", "10k", "50k": the folder it is seeded into
+  std::string name;  // "1k", "10k", "50k", "10kp": the folder it is seeded into
   int receipts = 0;
   int people = 0;
   int orgs = 0;

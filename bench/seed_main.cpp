@@ -2,8 +2,8 @@
 //
 //   quorvi-seed DIR [--force] [SIZE...]
 //
-// writes DIR/SIZE/receipts.db for each SIZE (1k, 10k, 50k; all three when
-// none is named). A size whose file was already seeded by this version of
+// writes DIR/SIZE/receipts.db for each SIZE (1k, 10k, 50k, 10kp; all of them
+// when none is named). A size whose file was already seeded by this version of
 // the seeder is kept unless --force is given.
 #include <chrono>
 #include <cstdio>
@@ -47,7 +47,7 @@ bool up_to_date(const fs::path& dir) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: quorvi-seed DIR [--force] [1k|10k|50k ...]\n";
+    std::cerr << "usage: quorvi-seed DIR [--force] [1k|10k|50k|10kp ...]\n";
     return 2;
   }
   const fs::path root = argv[1];
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     } else if (const auto* size = quorvi::bench::find_seed_size(arg)) {
       sizes.push_back(size);
     } else {
-      std::cerr << "unknown size " << arg << " (1k, 10k or 50k)\n";
+      std::cerr << "unknown size " << arg << " (1k, 10k, 50k or 10kp)\n";
       return 2;
     }
   }

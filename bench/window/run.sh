@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window benchmark: Xvfb, WebKitWebDriver and bench/window/window_bench.py
 # over the seeded databases.
-#   bench/window/run.sh BUILD_TREE DATA_DIR [--sizes 1k,10k,50k] [--repeats N] [--table FILE]
+#   bench/window/run.sh BUILD_TREE DATA_DIR [--sizes 1k,10k,50k] [--form-sizes 10k,50k,10kp]
+#                       [--repeats N] [--form-cap SECONDS] [--end-cap SECONDS] [--table FILE]
 # BUILD_TREE holds bin/quorvi and bin/quorvi-invoke; DATA_DIR the seeded
 # SIZE/receipts.db files (bench/run.sh passes its own).
 set -euo pipefail

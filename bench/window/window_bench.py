@@ -5,13 +5,18 @@ WebKitWebDriver: start to the dashboard drawn, a click on Receipts (twice),
 Directory and Analytics to the screen drawn, and the memory (PSS) of the
 program and its web processes after each. Time marks are taken inside the
 page (performance.now() in a MutationObserver and the next frame), not from
-screenshots. Started by bench/window/run.sh, which brings up Xvfb and the
-driver."""
+screenshots. Then, at 1,000, 3,000 and 10,000 people, the receipt form and
+the list's end, timed from outside (the form's suggestions may be the web
+view's own pop-up, which the page cannot see): "New Receipt" to the form
+ready, a key in "Client name" to its suggestions drawn, End in the receipts
+list to its footer drawn. Started by bench/window/run.sh, which brings up
+Xvfb and the driver."""
 import argparse
 import json
 import os
 import pathlib
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -20,6 +25,7 @@ import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
 from processes import children, process_start, program_pid, pss_kib  # noqa: E402
+from screen import Screen  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -298,6 +304,252 @@ def measure_window(options, size, db):
     return row
 
 
+# --- the receipt form and the list's end, timed from outside -----------------
+
+# The client-name field holds the keyboard: a true answer to this also says
+# that the program's and the page's main threads are free to take a key.
+CLIENT_FOCUSED = """
+const a = document.activeElement;
+return a !== null && a.tagName === 'INPUT'
+  && (a.closest('label')?.textContent.startsWith('Client name') ?? false);
+"""
+
+# After the page's next frame: the field's text and the suggestions the page
+# draws itself (a list of role=option), if it does.
+FIELD_AFTER_FRAME = """
+const done = arguments[arguments.length - 1];
+requestAnimationFrame(() => setTimeout(() => {
+  const a = document.activeElement;
+  done({ value: a ? a.value : null,
+         options: document.querySelectorAll('main [role=listbox] [role=option], main [role=option]').length });
+}, 0));
+"""
+
+# After the page's next frame: the last receipt's line and the footer with
+# the totals within the view of every box that scrolls or clips them.
+END_AFTER_FRAME = """
+const [last, done] = arguments;
+requestAnimationFrame(() => setTimeout(() => {
+  const inView = (element) => {
+    if (element === null) return false;
+    const r = element.getBoundingClientRect();
+    if (r.height === 0) return false;
+    const within = (b) => r.top >= b.top - 1 && r.bottom <= b.bottom + 1;
+    for (let box = element.parentElement; box !== null; box = box.parentElement) {
+      if (getComputedStyle(box).overflowY !== 'visible' && !within(box.getBoundingClientRect())) return false;
+    }
+    return within({ top: 0, bottom: window.innerHeight });
+  };
+  done(inView(document.querySelector(`main [data-receipt="${last}"]`))
+       && inView(document.querySelector('[data-testid=receipts-footer]')));
+}, 0));
+"""
+
+RECT = """
+const e = arguments[0];
+e.scrollIntoView({ block: 'center' });
+const r = e.getBoundingClientRect();
+return [r.left, r.top, r.width, r.height];
+"""
+
+
+class Stalled(Exception):
+    """The window did not answer within the cap."""
+
+
+# A probe answered later than this is a window that was not answering; a
+# result counts once the window has answered promptly for QUIET_S after it.
+SLOW_S = 0.1
+QUIET_S = 1.5
+
+
+class FormWindow(Window):
+    """A window whose driver calls give up after `cap` seconds: the receipt
+    form froze the window for minutes at a few thousand people."""
+
+    def __init__(self, driver, driver_pid, launcher, binary, cap):
+        super().__init__(driver, driver_pid, launcher, binary)
+        self.session.timeout = cap
+        self.cap = cap
+        self.screen = Screen()
+        shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Quorvi — Billing Ledger$",
+                                "getwindowgeometry", "--shell"], capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in shown.splitlines() if "=" in line)
+        self.origin = int(values.get("X", 0)), int(values.get("Y", 0))
+
+    def call(self, method, path, body=None):
+        try:
+            return self.session.command(method, path, body)
+        except OSError as error:  # no answer within the cap
+            raise Stalled() from error
+
+    def find(self, xpath, timeout=10):
+        deadline = time.time() + timeout
+        while True:
+            try:
+                return self.call("POST", "/element", {"using": "xpath", "value": xpath})[ELEMENT]
+            except WebDriverError:
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.05)
+
+    def click(self, xpath):
+        self.call("POST", f"/element/{self.find(xpath)}/click", {})
+
+    def script(self, source, *args):
+        return self.call("POST", "/execute/sync", {"script": source, "args": list(args)})
+
+    def after_frame(self, source, *args):
+        return self.call("POST", "/execute/async", {"script": source, "args": list(args)})
+
+    def settled(self, start, probe, timeout):
+        """Milliseconds from `start` until probe() held and the window has
+        answered every probe within SLOW_S since, for QUIET_S: the moment
+        the last slow answer came, or the first true one. None when that was
+        not seen within `timeout` of the start. A screen that is drawn and
+        then freezes counts until the freeze ends."""
+        ready = None
+        while True:
+            before = time.perf_counter()
+            held = probe()
+            after = time.perf_counter()
+            if not held:
+                ready = None
+            elif ready is None or after - before > SLOW_S:
+                ready = after
+            if ready is not None and after - ready >= QUIET_S:
+                return (ready - start) * 1000
+            if after - start > timeout:
+                return None
+
+    def press(self, value):
+        self.call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": [
+            {"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}]})
+
+    def kill(self):
+        """Ends a program that does not answer, by its process id."""
+        for signal_number in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.kill(self.pid, signal_number)
+            except ProcessLookupError:
+                return
+            deadline = time.time() + 3
+            while time.time() < deadline and pathlib.Path(f"/proc/{self.pid}").exists():
+                time.sleep(0.1)
+
+    def new_popup(self, before, left, width):
+        for popup in self.screen.popups():
+            if popup[0] not in before and popup[1] < left + width and popup[1] + popup[3] > left:
+                return popup
+        return None
+
+
+def prepared_db(options, size):
+    """The seeded file after one opening by the build under test (its speed
+    indexes built), as the answers' part leaves it; made here for a size
+    that part did not take."""
+    with_db = pathlib.Path(options.data_home) / "stdio" / size
+    target = with_db / "com.nalvern.billing" / "receipts.db"
+    if not target.exists():
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(pathlib.Path(options.data) / size / "receipts.db", target)
+        subprocess.run([options.invoke, "get_stats", "{}"], stdout=subprocess.DEVNULL, check=True,
+                       env=dict(os.environ, XDG_DATA_HOME=str(with_db)))
+    return target
+
+
+def last_receipt(options, size):
+    """The number of the list's last line, from the core's own answer."""
+    env = dict(os.environ, XDG_DATA_HOME=str(pathlib.Path(options.data_home) / "stdio" / size))
+    done = subprocess.run([options.invoke, "list_receipts", '{"query":{}}'], capture_output=True, env=env,
+                          check=True)
+    return json.loads(done.stdout)[-1]["receipt_number"]
+
+
+def measure_form(options, size, db, last):
+    """One program: New Receipt to the form ready, a key to the suggestions,
+    End to the footer. A figure is None when it did not come within its cap;
+    a window that stopped answering is ended and the rest of the run left."""
+    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
+    if data.exists():
+        shutil.rmtree(data)
+    data.mkdir(parents=True)
+    shutil.copyfile(db, data / "receipts.db")
+    row = {"shown": None}  # a figure measured and not reached within its cap is None
+    window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
+    try:
+        window.find("//main//*[@data-testid='recent-receipts']", timeout=30)
+        window.settle()
+
+        # New Receipt from the sidebar, to the field answering with the keyboard.
+        row["form"] = None
+        start = time.perf_counter()
+        window.click("//aside//button[normalize-space()='New Receipt']")
+        row["form"] = window.settled(start, lambda: window.script(CLIENT_FOCUSED), options.form_cap)
+        if row["form"] is None:
+            return row
+        window.settle(1.0)
+
+        # A key in the field, clicked and typed through the X server as a
+        # person does (the web view offers its pop-up only to a window that
+        # holds the keyboard), to its suggestions drawn: the page's list
+        # after its next frame, or the web view's pop-up shown and the page
+        # answering after its next frame.
+        field = window.find("//label[.//span[normalize-space()='Client name']]//input")
+        left, top, width, height = window.script(RECT, {ELEMENT: field})
+        x, y = window.origin[0] + int(left + width / 2), window.origin[1] + int(top + height / 2)
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+        window.settle(0.5)
+        before = {p[0] for p in window.screen.popups()}
+        screen_left = window.origin[0] + left
+        row["key"] = None
+        start = time.perf_counter()
+        subprocess.run(["xdotool", "type", "R"], check=True)
+
+        def drawn():
+            state = window.after_frame(FIELD_AFTER_FRAME)
+            if state["value"] != "R":
+                return False
+            if state["options"] > 0:
+                row["shown"] = "page"
+                return True
+            if window.new_popup(before, screen_left, width) is not None:
+                row["shown"] = "pop-up"
+                return True
+            return False
+
+        row["key"] = window.settled(start, drawn, options.form_cap)
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        window.settle(0.5)
+
+        # The receipts list, its head clicked (the keys scroll what holds the
+        # place last clicked), End to the last line and the footer drawn.
+        window.click("//nav//button[normalize-space()='Receipts']")
+        window.find("//main//*[@data-receipt]", timeout=30)
+        window.settle()
+        window.click("(//main//*[*[normalize-space()='Date'] and *[normalize-space()='No.']])[1]")
+        window.settle(0.5)
+        row["end"] = None
+        start = time.perf_counter()
+        window.press("\ue010")
+        row["end"] = window.settled(start, lambda: window.after_frame(END_AFTER_FRAME, last), options.end_cap)
+    except Stalled:
+        window.kill()
+        return row
+    finally:
+        window.screen.close()
+        if window.pid is not None and pathlib.Path(f"/proc/{window.pid}").exists():
+            window.close()
+        time.sleep(1)
+    return row
+
+
+def fmt_capped(value, cap, missing):
+    if value is None:
+        return missing.format(cap=cap)
+    return f"{value:.0f} ms"
+
+
 def fmt_ms(value):
     if value is None:
         return "—"
@@ -331,9 +583,15 @@ def main():
     parser.add_argument("--data-home", required=True, help="XDG_DATA_HOME of the driver")
     parser.add_argument("--sizes", default="1k,10k,50k")
     parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--form-sizes", default="10k,50k,10kp",
+                        help="sizes for the receipt form and the list's end (1,000 / 3,000 / 10,000 people)")
+    parser.add_argument("--form-cap", type=float, default=60,
+                        help="seconds the form and its suggestions may take before the run gives up")
+    parser.add_argument("--end-cap", type=float, default=10, help="seconds End may take to reach the footer")
     parser.add_argument("--table", help="also write the table to this file")
     options = parser.parse_args()
 
+    sizes = [s for s in options.sizes.split(",") if s]
     lines = []
 
     def out(text=""):
@@ -347,7 +605,7 @@ def main():
     out()
     out("| size | answer | time to the answer line | answer size | one-shot peak RSS |")
     out("|---|---|---:|---:|---:|")
-    for size in options.sizes.split(","):
+    for size in sizes:
         db = pathlib.Path(options.data) / size / "receipts.db"
         with_db = pathlib.Path(options.data_home) / "stdio" / size
         target = with_db / "com.nalvern.billing"
@@ -371,7 +629,7 @@ def main():
     split_lines = []
     out(header)
     out("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for size in options.sizes.split(","):
+    for size in sizes:
         # The file as the answers above left it: its first opening by the
         # build under test has built the speed indexes, as a user's first
         # start after an upgrade does once, so the window times an everyday start.
@@ -409,6 +667,26 @@ def main():
     out("|---|---|---:|---:|---:|")
     for line in split_lines:
         out(line)
+    out()
+    out("| size | receipts | people | New Receipt → form ready | a key in Client name → suggestions drawn "
+        "| End in the receipts list → footer drawn |")
+    out("|---|---:|---:|---:|---:|---:|")
+    for size in [s for s in options.form_sizes.split(",") if s]:
+        db = prepared_db(options, size)
+        last = last_receipt(options, size)
+        info = json.loads((pathlib.Path(options.data) / size / "seed-info.json").read_text())["counts"]
+        rows = [measure_form(options, size, db, last) for _ in range(options.repeats)]
+        drawn_by = "/".join(sorted({r["shown"] for r in rows if r["shown"]}))
+
+        def shown(key, cap, missing):
+            if not any(key in r for r in rows):
+                return "—"  # not reached: the window stopped answering before
+            return fmt_capped(best(rows, key), cap, missing)
+
+        out(f"| {size} | {info['receipts']:,} | {info['people']:,} | "
+            f"{shown('form', options.form_cap, '> {cap:.0f} s')} | "
+            f"{shown('key', options.form_cap, '> {cap:.0f} s')}{f' ({drawn_by})' if drawn_by else ''} | "
+            f"{shown('end', options.end_cap, 'not in {cap:.0f} s')} |")
     if options.table:
         pathlib.Path(options.table).write_text("\n".join(lines) + "\n")
     return 0

@@ -4,6 +4,8 @@ screen. The PDF viewer draws in a frame the page cannot look into, so
 "the new page is shown" can only be seen on the screen."""
 import ctypes
 import hashlib
+import struct
+import zlib
 
 
 class _XImage(ctypes.Structure):
@@ -14,8 +16,27 @@ class _XImage(ctypes.Structure):
                 ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
 
 
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", ctypes.c_ulong), ("class_", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+# Xlib's own handler ends the process on any error, and a window can go
+# while it is being looked at; such an error is only a window less.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+
 _ALL_PLANES = 0xFFFFFFFF
 _Z_PIXMAP = 2
+_IS_VIEWABLE = 2
 
 
 class Screen:
@@ -29,7 +50,16 @@ class Screen:
         self._x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                       ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self._x.XFree.argtypes = [ctypes.c_void_p]
+        self._x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                       ctypes.POINTER(ctypes.c_uint)]
+        self._x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                                 ctypes.POINTER(_XWindowAttributes)]
         self._x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._x.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+        self._x.XSetErrorHandler.restype = ctypes.c_void_p
+        self._x.XSetErrorHandler(_ignore_errors)
         # A connection per thread is what Xlib expects without XInitThreads.
         self._display = self._x.XOpenDisplay(None)
         if not self._display:
@@ -73,6 +103,44 @@ class Screen:
                         y -= 1
                     return x, y
         return None
+
+    def save_png(self, path, left, top, width, height):
+        """The region as a PNG file, native pop-ups included (the driver's
+        screenshot holds the page only)."""
+        data = self.pixels(left, top, width, height)
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+        stride = width * 3
+        rows = b"".join(b"\0" + rgb[row * stride:(row + 1) * stride] for row in range(height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                      + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+    def popups(self):
+        """The windows shown over the others without the window manager
+        (override-redirect, mapped): a native drop-down, a suggestion list, a
+        tooltip. As (id, left, top, width, height)."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self._x.XQueryTree(self._display, self._root, ctypes.byref(root), ctypes.byref(parent),
+                                  ctypes.byref(kids), ctypes.byref(count)):
+            raise RuntimeError("XQueryTree failed")
+        windows = [kids[i] for i in range(count.value)]
+        if kids:
+            self._x.XFree(kids)
+        found = []
+        for window in windows:
+            attributes = _XWindowAttributes()
+            # A window may go between the two calls; it then simply does not count.
+            if not self._x.XGetWindowAttributes(self._display, window, ctypes.byref(attributes)):
+                continue
+            if attributes.override_redirect and attributes.map_state == _IS_VIEWABLE:
+                found.append((window, attributes.x, attributes.y, attributes.width, attributes.height))
+        return found
 
     def close(self):
         self._x.XCloseDisplay(self._display)
