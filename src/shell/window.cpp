@@ -304,6 +304,10 @@ void create_main_window(Shell& shell, bool automation) {
   if (view_widget == nullptr) throw std::runtime_error("cannot create the web view");
   WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
   state->view = view;
+  // Scrolls by the keys and the wheel land at once: an animated scroll stops
+  // as soon as the page's height changes under it, and a long list's height
+  // changes as the lines scrolled into view are measured.
+  webkit_settings_set_enable_smooth_scrolling(webkit_web_view_get_settings(view), FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_page_message), state);

@@ -71,18 +71,30 @@ export function useLines(count: number, lineHeight: number, rowKey: (index: numb
   });
 
   // Where the list starts inside the scrolled area moves when something above
-  // it opens or closes (the filters, a directory form).
+  // it opens or closes (the filters, a directory form). Lines drawn at the
+  // end may be measured taller or shorter than guessed: a reader who went
+  // to the end (End, the scroll bar) stays at the end.
   useLayoutEffect(() => {
     const parent = scrollParent(list);
     if (!list || !parent) return;
-    const place = () => {
+    const atEnd = () => parent.scrollTop + parent.clientHeight >= parent.scrollHeight - 1;
+    let wasAtEnd = false;
+    const scrolled = () => {
+      wasAtEnd = parent.scrollTop > 0 && atEnd();
+    };
+    const resized = () => {
       const offset = list.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop;
       setMargin((m) => (Math.abs(m - offset) < 0.5 ? m : offset));
+      if (wasAtEnd && !atEnd()) parent.scrollTop = parent.scrollHeight;
     };
-    place();
-    const watcher = new ResizeObserver(place);
+    resized();
+    parent.addEventListener('scroll', scrolled, { passive: true });
+    const watcher = new ResizeObserver(resized);
     if (parent.firstElementChild) watcher.observe(parent.firstElementChild);
-    return () => watcher.disconnect();
+    return () => {
+      watcher.disconnect();
+      parent.removeEventListener('scroll', scrolled);
+    };
   }, [list]);
 
   useEffect(() => {
