@@ -4,7 +4,7 @@
 // own modules, which bring the library in.
 export { printReceipt, saveReceiptPdf } from './actions';
 export { gatherReceiptContext, type ReceiptRenderContext } from './context';
-export { loadPdfEngine, renderReceiptPdf, renderReceiptPreviewUrl } from './engine';
+export { renderReceiptPdf, renderReceiptPreviewUrl } from './engine';
 export { PdfPreviewPage } from './PdfPreviewPage';
 export { previewSampleReceipt } from './sample';
 export { useShownPreview } from './useShownPreview';

@@ -10,7 +10,7 @@ import { defaultBusinessProfile, defaultShowFlags, defaultTemplate, type Busines
 import { receiptFixture } from '../testing/receipts';
 import { registerPdfFonts } from './fonts';
 import { ReceiptDocument, type ReceiptDocumentProps } from './ReceiptDocument';
-import { renderReceiptPdf } from './render';
+import { renderReceiptBytes } from './render';
 import { pdfColors } from './styles';
 
 beforeAll(() => registerPdfFonts(pdfFontFolder()));
@@ -35,7 +35,7 @@ const template = (changes: Partial<ReceiptTemplate> = {}, show: Partial<Template
 const allOff = Object.fromEntries(Object.keys(defaultShowFlags()).map((k) => [k, false])) as Partial<TemplateShowFlags>;
 
 async function render(props: Partial<ReceiptDocumentProps> & { receipt?: Receipt } = {}): Promise<PdfReport> {
-  const bytes = await renderReceiptPdf(props.receipt ?? receipt, {
+  const bytes = await renderReceiptBytes(props.receipt ?? receipt, {
     business: props.business ?? defaultBusinessProfile(),
     template: props.template ?? template(),
     pan: 'pan' in props ? props.pan : 'ABCDE1234F',
