@@ -26,6 +26,9 @@ inline constexpr const char* kBridgeScript = R"js((() => {
   const waiting = new Map();
   const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
   const claim = (reply) => {
+    if (typeof reply === 'string' && reply.startsWith('app:')) {
+      return fetch(reply).then((r) => r.json());
+    }
     if (typeof reply !== 'number') return reply;
     if (arrived.has(reply)) {
       const answer = arrived.get(reply);

@@ -18,6 +18,8 @@
 #include "shell/services/services.h"
 #include "shell/web_extension/protocol.h"
 #include "shell/window.h"
+#include "platform/uuid.h"
+#include <cstdlib>
 
 namespace quorvi::shell {
 
@@ -221,7 +223,12 @@ void Call::send(std::string text) {
   // twice the size of the answer in each process and slower to copy across
   // and to parse. Escaped, the page decodes the very same values.
   escape_non_ascii_json(text);
-  WebKitWebView* view = text.size() >= kSharedAnswerMin && shell_.page_extension_ready()
+  if (shell_.road == "scheme" && text.size() >= kSharedAnswerMin) {
+    const std::string key = platform::new_uuid_v4();
+    shell_.waiting_answers[key] = std::move(text);
+    text = "app://localhost/.answer/" + key;
+  }
+  WebKitWebView* view = shell_.road == "memfd" && text.size() >= kSharedAnswerMin && shell_.page_extension_ready()
                             ? shell_.main_view()
                             : nullptr;
   shell_.answers().answer(reply_, js_, std::move(text), view);
@@ -288,6 +295,8 @@ Shell::Shell(ApplicationContext context, ShellOptions options,
       options_(std::move(options)),
       handler_(handler),
       answers_(std::make_shared<AnswerQueue>()) {
+  if (const char* road_env = std::getenv("QUORVI_ANSWER_ROAD")) road = road_env;
+  if (road != "memfd") options_.page_extension_dir.clear();
   // The shell's own core services come first, then the registered ones in
   // their order.
   services_.push_back(make_app_service());

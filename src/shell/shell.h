@@ -131,6 +131,10 @@ class Shell {
   // Where every call's reply waits its turn. Main thread only.
   AnswerQueue& answers() { return *answers_; }
 
+  // EXPERIMENT: which road answers take (QUORVI_ANSWER_ROAD: memfd, reply, scheme).
+  std::string road = "memfd";
+  std::map<std::string, std::string> waiting_answers;
+
   // Ends the loop; with `restart` the process then starts itself anew.
   void quit(bool restart);
   bool restart_requested() const { return restart_; }

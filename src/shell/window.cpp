@@ -26,7 +26,20 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   AssetResponse response;
-  try {
+  if (path != nullptr && g_str_has_prefix(path, "/.answer/")) {
+    auto& waiting = state->shell->waiting_answers;
+    auto found = waiting.find(path + 9);
+    if (found == waiting.end() || webkit_uri_scheme_request_get_web_view(request) != state->view) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such answer");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    response.status = 200;
+    response.content_type = "application/json";
+    response.body = std::move(found->second);
+    waiting.erase(found);
+  } else try {
     response = serve_asset(state->shell->context().assets, path != nullptr ? path : "",
                            config::kAssetOrigin);
   } catch (const std::exception& e) {
