@@ -15,7 +15,7 @@ class Shell;
 // a service drops it unanswered, with an error rather than never. Every
 // answer reaches the page the same way: its envelope, {"ok": value} or
 // {"error": text}, as JSON text in a sealed memfd that the page extension
-// parses into the page's world and hands to the bridge's answer(id, envelope).
+// parses into the page's world and hands to the bridge's receive(id, answer).
 class Call {
  public:
   // `id` is the page's own number for the call, which its answer carries.

@@ -10,7 +10,7 @@ namespace quorvi::shell {
 //     arguments; the shell calls __QUORVI_BRIDGE__.deliver(id, message).
 // A call travels as JSON text {"id", "cmd", "args"} to the script message
 // handler "quorvi"; its answer comes back, already parsed, through the page
-// extension as answer(id, envelope), the envelope {"ok": value} or
+// extension as receive(id, answer), the answer {"ok": value} or
 // {"error": text}.
 inline constexpr const char* kBridgeHandlerName = "quorvi";
 
@@ -42,14 +42,14 @@ inline constexpr const char* kBridgeScript = R"js((() => {
         }
       });
     },
-    answer(id, envelope) {
+    receive(id, answer) {
       const call = calls.get(id);
       if (!call) return;
       calls.delete(id);
-      if (Object.prototype.hasOwnProperty.call(envelope, 'error')) {
-        call.reject(new Error(envelope.error));
+      if (Object.prototype.hasOwnProperty.call(answer, 'error')) {
+        call.reject(new Error(answer.error));
       } else {
-        call.resolve(envelope.ok);
+        call.resolve(answer.ok);
       }
     },
     channel(callback) {

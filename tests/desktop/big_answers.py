@@ -70,20 +70,20 @@ const cases = {
   'crossed answers reach their own calls': async ({ bridge, posted }) => {
     const one = outcome(bridge.invoke('a', { n: 1 }));
     const two = outcome(bridge.invoke('b', {}));
-    bridge.answer(posted[1].id, { ok: 'two' });
-    bridge.answer(posted[0].id, { ok: [1, 'one'] });
+    bridge.receive(posted[1].id, { ok: 'two' });
+    bridge.receive(posted[0].id, { ok: [1, 'one'] });
     return [await Promise.all([one, two]), posted];
   },
   'an error answer': async ({ bridge, posted }) => {
     const call = outcome(bridge.invoke('a', {}));
-    bridge.answer(posted[0].id, { error: 'Receipt not found' });
+    bridge.receive(posted[0].id, { error: 'Receipt not found' });
     return [await call, posted.length];
   },
   'an unknown number and a second answer change nothing': async ({ bridge, posted }) => {
     const call = outcome(bridge.invoke('a', {}));
-    bridge.answer(posted[0].id + 100, { ok: 'not mine' });
-    bridge.answer(posted[0].id, { ok: 'mine' });
-    bridge.answer(posted[0].id, { ok: 'again' });
+    bridge.receive(posted[0].id + 100, { ok: 'not mine' });
+    bridge.receive(posted[0].id, { ok: 'mine' });
+    bridge.receive(posted[0].id, { ok: 'again' });
     return [await call, posted.length];
   },
   'bytes and no arguments': async ({ bridge, posted }) => {

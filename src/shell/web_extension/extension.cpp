@@ -101,8 +101,8 @@ void hint_garbage(MainWorld& world) {
       &world);
 }
 
-// Hands the parsed envelope to the bridge's answer(id, envelope). False when
-// the page has no bridge (yet), the text does not parse or answer() threw.
+// Hands the parsed envelope to the bridge's receive(id, answer). False when
+// the page has no bridge (yet), the text does not parse or receive() threw.
 bool deliver(WebKitWebPage* page, guint64 id, const char* text, bool big) {
   auto* world = static_cast<MainWorld*>(g_object_get_data(G_OBJECT(page), kMainWorld));
   if (world == nullptr) return false;
@@ -110,7 +110,7 @@ bool deliver(WebKitWebPage* page, guint64 id, const char* text, bool big) {
   if (big) hint_garbage(*world);
   bool delivered = false;
   JSCValue* bridge = jsc_context_get_value(js, "__QUORVI_BRIDGE__");
-  if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "answer")) {
+  if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "receive")) {
     jsc_context_clear_exception(js);
     // The text is ASCII (the shell escapes the rest), so the engine reads it
     // as 8-bit text.
@@ -118,7 +118,7 @@ bool deliver(WebKitWebPage* page, guint64 id, const char* text, bool big) {
     if (envelope != nullptr && jsc_context_get_exception(js) == nullptr &&
         jsc_value_is_object(envelope)) {
       JSCValue* result =
-          jsc_value_object_invoke_method(bridge, "answer", G_TYPE_DOUBLE, static_cast<double>(id),
+          jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE, static_cast<double>(id),
                                          JSC_TYPE_VALUE, envelope, G_TYPE_NONE);
       delivered = jsc_context_get_exception(js) == nullptr;
       if (result != nullptr) g_object_unref(result);

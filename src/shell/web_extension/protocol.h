@@ -4,14 +4,16 @@
 
 // What the shell says to its page extension (a library loaded into the web
 // process). An update replaces the executable only, so the extension beside
-// it may be an older build's: the message's name carries the version of
-// what it holds, and an extension that does not know the name leaves it.
+// it may be an older build's, down to the first that read answers from a
+// memfd: the message and the bridge's receive(id, answer) keep the shape
+// those know. A change of either needs updates that bring the extension too.
 namespace quorvi::shell::page_extension {
 
 // Shell -> extension, one per answer: the envelope's JSON text, ended by a
 // NUL, in a sealed memfd (the one fd of the message); the page's number of
-// the call as "(t)".
-inline constexpr const char* kAnswerMessage = "quorvi.answer.3";
+// the call as "(t)". The extension hands the parsed envelope to the bridge's
+// receive(id, answer).
+inline constexpr const char* kAnswerMessage = "quorvi.answer";
 
 // From this size of an answer's text on, the memory it held is worth giving
 // back at once, in the program and in the page.
