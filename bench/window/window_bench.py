@@ -85,27 +85,15 @@ READ = "const s = window.__bench; return s ? {click: s.click, first: s.first, la
        " installed: s.installed," \
        " now: performance.now(), origin: performance.timeOrigin} : null;"
 
-# One command along the road: the shell's reply until the answer is in the
-# page (core, answer text, its way across: the script reply's string, or for
-# a big answer the memfd and the page extension, which parses it too), the
-# page's parse of a text reply, and the whole bridge call as the command
-# layer makes it. The bare script message tells the road: a big answer's
-# reply is a ticket.
+# One command as the command layer makes it: the whole bridge call, from the
+# call to the answer's value in the page (core, answer text, the memfd and
+# the page extension's parse).
 ROAD = """
 const [name, args, done] = arguments;
 (async () => {
-  const bridge = window.__QUORVI_BRIDGE__;
-  const bare = await window.webkit.messageHandlers.quorvi.postMessage(
-    JSON.stringify({ cmd: name, args }));
   const t0 = performance.now();
-  const text = await bridge.envelope(name, args);
-  const t1 = performance.now();
-  if (typeof text === 'string') JSON.parse(text);
-  const t2 = performance.now();
-  await bridge.invoke(name, args);
-  const t3 = performance.now();
-  done({ reply: t1 - t0, parse: t2 - t1, invoke: t3 - t2,
-         road: typeof bare === 'number' ? 'memfd' : 'reply' });
+  await window.__QUORVI_BRIDGE__.invoke(name, args);
+  done({ invoke: performance.now() - t0 });
 })().catch((error) => done({ error: String(error) }));
 """
 
@@ -649,17 +637,13 @@ def main():
             split_lines.append(f"| {size} | {process} | {split('split_start'):.0f} MiB | "
                                f"{split('split_list1'):.0f} MiB | {split('split_list2'):.0f} MiB |")
         for key, name in (("road", "list_receipts"), ("road_clients", "list_clients")):
-            roads = [r[key] for r in rows if "error" not in r[key]]
-            if roads:
+            timed = [r[key] for r in rows if "error" not in r[key]]
+            if timed:
                 road_lines.append(
-                    f"| {size} | `{name}` | {min(r['reply'] for r in roads):.0f} ms | "
-                    f"{min(r['parse'] for r in roads):.0f} ms | "
-                    f"{min(r['invoke'] for r in roads):.0f} ms | "
-                    f"{'/'.join(sorted({r['road'] for r in roads}))} |")
+                    f"| {size} | `{name}` | {min(r['invoke'] for r in timed):.0f} ms |")
     out()
-    out("| size | answer | shell's reply to the page (core, text, transfer; by memfd, the parse) | "
-        "page's JSON.parse of a text reply | whole bridge call | road |")
-    out("|---|---|---:|---:|---:|---|")
+    out("| size | answer | whole bridge call |")
+    out("|---|---|---:|")
     for line in road_lines:
         out(line)
     out()

@@ -109,8 +109,8 @@ own_driver_suite() {
 own_driver_suite seeded "$top/tests/desktop/dashboard_start.py" \
   --invoke "$top/build/bin/quorvi-invoke" --artifacts "$artifacts"
 
-# Big answers by the page extension and small ones by the script reply, each
-# as quorvi-invoke gives it, and the program without its extension.
+# Every answer by the page extension, each as quorvi-invoke gives it, and the
+# program without its extension.
 own_driver_suite big "$top/tests/desktop/big_answers.py" --invoke "$top/build/bin/quorvi-invoke"
 
 # The installed layout: the program, its extension, its desktop entry and its icons.

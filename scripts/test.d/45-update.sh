@@ -79,9 +79,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The update replaces the executable it runs from: a copy of the build's.
-mkdir -p "$work/app"
+# The update replaces the executable it runs from: a copy of the build's,
+# with the page extension where the copy looks for it (../lib/quorvi).
+mkdir -p "$work/app" "$work/lib/quorvi"
 cp "$build/bin/quorvi" "$work/app/quorvi"
+cp "$build"/lib/quorvi/*.so "$work/lib/quorvi/"
 cc -O2 -DRAN_LOG="\"$work/ran.log\"" -o "$work/stand-in" "$top/tests/desktop/update_stand_in.c"
 
 start_display "$work"

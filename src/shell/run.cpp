@@ -75,12 +75,17 @@ int run(int argc, char** argv) {
   options.executable = executable;
   // Only the program's own library folder, found from the executable:
   // nothing from outside picks what the web process loads.
-  if (!executable.empty()) {
-    options.page_extension_dir =
-        (std::filesystem::path(executable).parent_path() / QUORVI_PAGE_EXTENSION_DIR)
-            .lexically_normal()
-            .string();
+  const std::filesystem::path extension_dir =
+      (std::filesystem::path(executable.empty() ? "/proc/self/exe" : executable).parent_path() /
+       QUORVI_PAGE_EXTENSION_DIR)
+          .lexically_normal();
+  // Without it no answer reaches the page, which would wait for ever.
+  if (!std::filesystem::is_regular_file(extension_dir / QUORVI_PAGE_EXTENSION_FILE, no_path)) {
+    std::cerr << "the page extension is missing: "
+              << (extension_dir / QUORVI_PAGE_EXTENSION_FILE).string() << '\n';
+    return 101;
   }
+  options.page_extension_dir = extension_dir.string();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }

@@ -1,22 +1,12 @@
 #include "shell/shell.h"
 
-#include <fcntl.h>
-#include <gio/gunixfdlist.h>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <deque>
 #include <iostream>
 #include <stdexcept>
 
 #include "base/error.h"
-#include "base/json_writer.h"
 #include "config/app_config.h"
 #include "config/grant.h"
 #include "shell/services/services.h"
-#include "shell/web_extension/protocol.h"
 #include "shell/window.h"
 
 namespace quorvi::shell {
@@ -37,147 +27,7 @@ std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// Made from bytes of known length, the string skips the engine's slow
-// conversion of a C string (a 21 MB answer: 15 ms instead of 100 ms).
-void reply_with_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
-  GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(js, bytes);
-  g_bytes_unref(bytes);
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-}
-
-// A sealed memfd holding `text` and a NUL after it (the page extension's
-// parser reads a C string), or -1.
-int sealed_memfd(const std::string& text) {
-  const int fd = memfd_create("quorvi-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  // c_str() has the NUL right after the text.
-  const char* bytes = text.c_str();
-  const std::size_t size = text.size() + 1;
-  std::size_t written = 0;
-  while (written < size) {
-    const ssize_t n = write(fd, bytes + written, size - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
-
-// --- AnswerQueue -----------------------------------------------------------
-
-// Replies leave in the order the calls were answered, as they did when every
-// reply went out at once (the page may rely on it: a list asked again shows
-// the last answer). A big answer on its way through the page extension holds
-// back the replies after it until the extension has taken its text; it is
-// then answered with its ticket, or with the text itself if the extension
-// did not take it.
-class AnswerQueue : public std::enable_shared_from_this<AnswerQueue> {
- public:
-  // Takes the reply's reference. With a view, the text goes by the page
-  // extension when it can.
-  void answer(WebKitScriptMessageReply* reply, JSCContext* js, std::string text,
-              WebKitWebView* view);
-
- private:
-  enum class State { kSending, kTicket, kText };
-  struct Entry {
-    WebKitScriptMessageReply* reply;
-    JSCContext* js;
-    std::string text;
-    guint64 ticket = 0;
-    State state = State::kText;
-  };
-  struct Sending {
-    std::weak_ptr<AnswerQueue> queue;
-    Entry* entry;
-  };
-
-  static void on_sent(GObject* view, GAsyncResult* result, gpointer data);
-  void send_shared(Entry& entry, WebKitWebView* view);
-  void flush();
-
-  std::deque<std::unique_ptr<Entry>> entries_;
-  guint64 next_ticket_ = 1;
-};
-
-void AnswerQueue::answer(WebKitScriptMessageReply* reply, JSCContext* js, std::string text,
-                         WebKitWebView* view) {
-  auto entry = std::make_unique<Entry>(
-      Entry{reply, JSC_CONTEXT(g_object_ref(js)), std::move(text), 0, State::kText});
-  if (view != nullptr) send_shared(*entry, view);
-  entries_.push_back(std::move(entry));
-  flush();
-}
-
-void AnswerQueue::send_shared(Entry& entry, WebKitWebView* view) {
-  const int fd = sealed_memfd(entry.text);
-  if (fd < 0) return;
-  GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // owns fd now
-  entry.ticket = next_ticket_++;
-  entry.state = State::kSending;
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-      page_extension::kAnswerMessage, g_variant_new("(t)", entry.ticket), fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(view, message, nullptr, on_sent,
-                                       new Sending{weak_from_this(), &entry});
-}
-
-void AnswerQueue::on_sent(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Sending> sending(static_cast<Sending*>(data));
-  GError* error = nullptr;
-  WebKitUserMessage* taken =
-      webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (taken != nullptr) g_object_unref(taken);
-  // A shell that has gone took its entries with it.
-  const std::shared_ptr<AnswerQueue> queue = sending->queue.lock();
-  if (!queue) {
-    if (error != nullptr) g_error_free(error);
-    return;
-  }
-  Entry& entry = *sending->entry;
-  if (taken != nullptr) {
-    entry.state = State::kTicket;
-    std::string().swap(entry.text);
-  } else {
-    g_message("a big answer went by the script reply: %s", error->message);
-    g_error_free(error);
-    entry.state = State::kText;
-  }
-  queue->flush();
-}
-
-void AnswerQueue::flush() {
-  bool big = false;
-  while (!entries_.empty() && entries_.front()->state != State::kSending) {
-    const std::unique_ptr<Entry> entry = std::move(entries_.front());
-    entries_.pop_front();
-    big = big || entry->state == State::kTicket || entry->text.size() >= kSharedAnswerMin;
-    if (entry->state == State::kTicket) {
-      JSCValue* ticket = jsc_value_new_number(entry->js, static_cast<double>(entry->ticket));
-      webkit_script_message_reply_return_value(entry->reply, ticket);
-      g_object_unref(ticket);
-    } else {
-      reply_with_text(entry->reply, entry->js, entry->text);
-    }
-    webkit_script_message_reply_unref(entry->reply);
-    g_object_unref(entry->js);
-  }
-  // The allocator keeps the memory of a freed answer of years of receipts
-  // for the next one (some 40 MiB after a whole list); it goes back to the
-  // system, and the next answer asks anew.
-  if (big) malloc_trim(0);
-}
 
 void post_to_main(std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)),
@@ -198,64 +48,6 @@ void Channel::send(const Json& message) const {
       "window.__QUORVI_BRIDGE__.deliver(" + std::to_string(id_) + ", " + dump(message) + ");";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-// --- Call ------------------------------------------------------------------
-
-Call::Call(std::string name, WebKitScriptMessageReply* reply, JSCContext* js, Shell& shell,
-           std::string window_label)
-    : name_(std::move(name)),
-      reply_(webkit_script_message_reply_ref(reply)),
-      js_(JSC_CONTEXT(g_object_ref(js))),
-      shell_(shell),
-      window_label_(std::move(window_label)) {}
-
-Call::~Call() {
-  if (reply_ != nullptr) fail("Command " + name_ + " ended without an answer");
-  g_object_unref(js_);
-}
-
-void Call::send(std::string text) {
-  if (reply_ == nullptr) return;  // answered already
-  // A JS string with a single character outside ASCII is stored as UTF-16:
-  // twice the size of the answer in each process and slower to copy across
-  // and to parse. Escaped, the page decodes the very same values.
-  escape_non_ascii_json(text);
-  WebKitWebView* view = text.size() >= kSharedAnswerMin && shell_.page_extension_ready()
-                            ? shell_.main_view()
-                            : nullptr;
-  shell_.answers().answer(reply_, js_, std::move(text), view);
-  reply_ = nullptr;  // the queue holds it now
-}
-
-// The envelope {"ok": value} is written around the value's own text: copying
-// an answer of years of receipts into an envelope object first would cost as
-// much as building it.
-void Call::ok(const Json& value) {
-  ok_text(dump(value));
-}
-
-void Call::ok_text(std::string value_text) {
-  reserve_text(value_text, value_text.size() + 7);
-  value_text.insert(0, "{\"ok\":");
-  value_text += '}';
-  send(std::move(value_text));
-}
-
-void Call::fail(const std::string& text) {
-  Json envelope = Json::object();
-  envelope["error"] = text;
-  send(dump(envelope));
-}
-
-void Call::answer(Reply reply) {
-  if (reply.ok && reply.text) {
-    ok_text(std::move(*reply.text));
-  } else if (reply.ok) {
-    ok(reply.value);
-  } else {
-    fail(reply.error);
-  }
 }
 
 // --- ShellBuilder ----------------------------------------------------------
@@ -284,10 +76,7 @@ std::unique_ptr<Shell> ShellBuilder::build(ApplicationContext context, ShellOpti
 
 Shell::Shell(ApplicationContext context, ShellOptions options,
              std::vector<std::unique_ptr<Service>> services, CommandHandler handler)
-    : context_(std::move(context)),
-      options_(std::move(options)),
-      handler_(handler),
-      answers_(std::make_shared<AnswerQueue>()) {
+    : context_(std::move(context)), options_(std::move(options)), handler_(handler) {
   // The shell's own core services come first, then the registered ones in
   // their order.
   services_.push_back(make_app_service());

@@ -13,12 +13,12 @@
 
 #include "base/json.h"
 #include "commands/dispatch.h"
+#include "shell/answers.h"
 #include "shell/app_context.h"
 
 namespace quorvi::shell {
 
 class Shell;
-class AnswerQueue;
 
 // Runs `work` on the GTK main thread from any thread. Everything that touches
 // GTK, WebKit or a call's reply goes through here from worker threads.
@@ -38,38 +38,6 @@ class Channel {
  private:
   WebKitWebView* view_;
   long long id_;
-};
-
-// One call from the page, answered exactly once: by ok() or fail(), or, if
-// a service drops it unanswered, with an error rather than never.
-class Call {
- public:
-  Call(std::string name, WebKitScriptMessageReply* reply, JSCContext* js, Shell& shell,
-       std::string window_label);
-  ~Call();
-  Call(const Call&) = delete;
-  Call& operator=(const Call&) = delete;
-
-  const std::string& name() const { return name_; }
-  const std::string& window_label() const { return window_label_; }
-  Shell& shell() const { return shell_; }
-
-  // Main thread only.
-  void ok(const Json& value);
-  // The same with the value already written as JSON text, which becomes the
-  // envelope in place.
-  void ok_text(std::string value_text);
-  void fail(const std::string& text);
-  void answer(Reply reply);
-
- private:
-  void send(std::string envelope_text);
-
-  std::string name_;
-  WebKitScriptMessageReply* reply_;
-  JSCContext* js_;
-  Shell& shell_;
-  std::string window_label_;
 };
 
 using CallPtr = std::shared_ptr<Call>;
@@ -92,19 +60,14 @@ using CommandHandler = std::optional<Reply> (*)(const platform::App&, std::strin
 
 struct ShellOptions {
   bool automation = false;  // WebDriver may drive the window (tests only)
-  // The folder of the page extension (lib/quorvi beside the executable's
-  // bin/); empty: none.
+  // The folder of the page extension, which carries every answer to the
+  // page (lib/quorvi beside the executable's bin/).
   std::string page_extension_dir;
   // The executable's path as it was at start. An update renames a new file
   // over it, after which /proc/self/exe names the old, unlinked one
   // ("… (deleted)"); installs and the restart go by this path. Empty: unknown.
   std::string executable;
 };
-
-// From this size of an answer's text on, it reaches the page through a
-// sealed memfd and the page extension when that is loaded: a copy and a map
-// in place of WebKit's serialisation of the reply and its hand-over.
-inline constexpr std::size_t kSharedAnswerMin = 256 * 1024;
 
 class ShellBuilder {
  public:
@@ -128,12 +91,6 @@ class Shell {
   int run();
 
   const ShellOptions& options() const { return options_; }
-
-  // Whether the current web process has our page extension (it said hello).
-  bool page_extension_ready() const { return page_extension_ready_; }
-  void set_page_extension_ready(bool ready) { page_extension_ready_ = ready; }
-  // Where every call's reply waits its turn. Main thread only.
-  AnswerQueue& answers() { return *answers_; }
 
   // Ends the loop; with `restart` the process then starts itself anew.
   void quit(bool restart);
@@ -166,8 +123,6 @@ class Shell {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool restart_ = false;
-  bool page_extension_ready_ = false;
-  std::shared_ptr<AnswerQueue> answers_;
   bool window_failed_ = false;
   std::string window_error_;
 };

@@ -8,7 +8,6 @@
 #include "config/grant.h"
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
-#include "shell/web_extension/protocol.h"
 
 namespace quorvi::shell {
 
@@ -57,11 +56,25 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // --- the bridge ------------------------------------------------------------
 
-gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
-                           WebKitScriptMessageReply* reply, gpointer data) {
+// The call number of a message too deeply nested to be read whole: the
+// bridge script writes it first ({"id":N,...}), so the call can still be
+// refused rather than left waiting.
+long long leading_call_number(std::string_view text) {
+  constexpr std::string_view kStart = R"({"id":)";
+  if (!text.starts_with(kStart)) return 0;
+  long long id = 0;
+  for (std::size_t i = kStart.size(); i < text.size() && i < kStart.size() + 15; ++i) {
+    if (text[i] < '0' || text[i] > '9') return text[i] == ',' ? id : 0;
+    id = id * 10 + (text[i] - '0');
+  }
+  return 0;
+}
+
+void on_bridge_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* state = static_cast<WindowState*>(data);
-  JSCContext* js = jsc_value_get_context(value);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
   std::string name = "<unknown>";
+  long long id = 0;
   CallBody body;
   bool readable = false;
   bool too_deep = false;
@@ -69,6 +82,9 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
     char* text = jsc_value_to_string(value);
     try {
       Json message = parse_outside_json(text);
+      if (message.is_object() && message.contains("id") && message["id"].is_number_integer()) {
+        id = message["id"].get<long long>();
+      }
       if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
         name = message["cmd"].get<std::string>();
         body.bytes_payload = message.value("bytes", false);
@@ -79,23 +95,27 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
       }
     } catch (const JsonDepthError&) {
       too_deep = true;
+      id = leading_call_number(text);
     } catch (const Json::exception&) {
     }
     g_free(text);
   }
-  auto call = std::make_shared<Call>(name, reply, js, *state->shell,
+  if (id <= 0) {
+    g_warning("the bridge received a message without a call number: left unanswered");
+    return;
+  }
+  auto call = std::make_shared<Call>(name, id, state->view, *state->shell,
                                      std::string(config::kMainWindow.label));
   if (too_deep) {
     call->fail("The bridge received a message nested deeper than " + std::to_string(kMaxJsonDepth) +
                " levels");
-    return TRUE;
+    return;
   }
   if (!readable) {
     call->fail("The bridge received a message that is not a command call");
-    return TRUE;
+    return;
   }
   state->shell->handle_call(name, body, call);
-  return TRUE;
 }
 
 // --- the page extension ------------------------------------------------------
@@ -103,18 +123,6 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
   const std::string& dir = static_cast<WindowState*>(data)->shell->options().page_extension_dir;
   webkit_web_context_set_web_extensions_directory(context, dir.c_str());
-}
-
-// The extension's hello: big answers may go its way from now on.
-gboolean on_page_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), page_extension::kHelloMessage) != 0) {
-    return FALSE;
-  }
-  GVariant* token = webkit_user_message_get_parameters(message);
-  const bool ours = token != nullptr && g_variant_is_of_type(token, G_VARIANT_TYPE_STRING) &&
-                    g_strcmp0(g_variant_get_string(token, nullptr), page_extension::kToken) == 0;
-  static_cast<WindowState*>(data)->shell->set_page_extension_ready(ours);
-  return TRUE;
 }
 
 // --- navigation ------------------------------------------------------------
@@ -175,9 +183,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // A page whose web process died would leave a blank window: it is loaded
 // again. Every command has committed before it answered, so nothing is lost.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
-                               gpointer data) {
-  // The next web process says hello again if it has the extension.
-  static_cast<WindowState*>(data)->shell->set_page_extension_ready(false);
+                               gpointer) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   const std::string start =
       std::string(config::kAssetOrigin) + std::string(config::kMainWindow.start_page);
@@ -274,10 +280,8 @@ void create_main_window(Shell& shell, bool automation) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
   webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_asset_request, state, nullptr);
   trust_test_certificate(context);
-  if (!shell.options().page_extension_dir.empty()) {
-    g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
-                     state);
-  }
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions),
+                   state);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), state);
@@ -289,10 +293,9 @@ void create_main_window(Shell& shell, bool automation) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  g_signal_connect(content, "script-message-with-reply-received::quorvi",
-                   G_CALLBACK(on_bridge_message), state);
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-          content, kBridgeHandlerName, nullptr)) {
+  g_signal_connect(content, "script-message-received::quorvi", G_CALLBACK(on_bridge_message),
+                   state);
+  if (!webkit_user_content_manager_register_script_message_handler(content, kBridgeHandlerName)) {
     throw std::runtime_error("cannot register the command bridge");
   }
 
@@ -310,7 +313,6 @@ void create_main_window(Shell& shell, bool automation) {
   webkit_settings_set_enable_smooth_scrolling(webkit_web_view_get_settings(view), FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), state);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_page_message), state);
 
   GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (window_widget == nullptr) throw std::runtime_error("cannot create the main window");

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Desktop test of the two roads an answer takes to the page: big answers
-through the page extension (a sealed memfd), the rest as the script
-message's reply. Through the window's bridge every answer must be the one
+"""Desktop test of the road every answer takes to the page: a sealed memfd
+that the page extension parses and hands to the bridge by the call's number.
+Through the window's bridge every answer must be the one
 `quorvi-invoke --stdio` gives on the same file: big, small, several at once
-and an error text; and a copy of the program without its extension folder
-must still answer big lists by the reply. Run by scripts/test.d/40-desktop.sh
-with a driver of its own whose data folder this script seeds."""
+and an error text, in the order asked; the bridge must give each answer to
+its own call; and a copy of the program without its extension folder must
+say so rather than show a page that waits for ever. Run by
+scripts/test.d/40-desktop.sh with a driver of its own whose data folder this
+script seeds."""
 import argparse
 import json
 import os
@@ -18,9 +20,9 @@ import tempfile
 from checks import Checks
 from webdriver import program_session
 
-THRESHOLD = 256 * 1024  # kSharedAnswerMin in src/shell/shell.h
+BIG_ANSWER = 256 * 1024  # kBigAnswer in src/shell/web_extension/protocol.h
 
-# Many names outside ASCII: the shell escapes them before either road.
+# Many names outside ASCII: the shell escapes them before they leave.
 NAMES = ["Śrīnivās Rao", "Kaveri Mills", "Meera Iyer", "Ünal & Sons — ₹ traders"]
 
 READY = """
@@ -46,78 +48,70 @@ Promise.all(calls.map(([name, args], i) => window.__QUORVI_BRIDGE__.invoke(name,
   () => order.push(i), () => order.push(i)))).then(() => done(order));
 """
 
-# What the bare script message gets back: a ticket (a number) on the shared
-# road, the envelope text on the other.
-RAW_REPLY = """
-const [name, args, done] = arguments;
-window.webkit.messageHandlers.quorvi.postMessage(JSON.stringify({ cmd: name, args })).then(
-  (reply) => done(typeof reply), (error) => done('failed: ' + error));
-"""
-
 # The shell's bridge script run again in the real engine on a stand-in
-# handler whose replies the test gives, to put a ticket and its envelope (as
-# the page extension hands it over, parsed) in either order and crossed.
-# Each case gives the call's outcome or "hung".
+# handler that keeps the messages posted, with the answers given by hand as
+# the page extension gives them. Each case gives the calls' outcomes (or
+# "hung") and the messages posted.
 ORDER = """
 const [source, done] = arguments;
-const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
-const make = () => {
-  const replies = [];
-  const window = { webkit: { messageHandlers: { quorvi: {
-    postMessage: () => new Promise((resolve) => replies.push(resolve)) } } } };
+const make = (refuse) => {
+  const posted = [];
+  const window = { webkit: { messageHandlers: { quorvi: { postMessage: (text) => {
+    if (refuse) throw new Error('the handler is gone');
+    posted.push(JSON.parse(text));
+  } } } } };
   new Function('window', source)(window);
-  return { bridge: window.__QUORVI_BRIDGE__, replies };
+  return { bridge: window.__QUORVI_BRIDGE__, posted };
 };
 const outcome = (promise) => Promise.race([
   promise.then((value) => ({ ok: value }), (error) => ({ error: error.message })),
   new Promise((resolve) => setTimeout(() => resolve('hung'), 2000))]);
 const cases = {
-  'ticket first': async ({ bridge, replies }) => {
-    const call = outcome(bridge.invoke('a', {}));
-    await tick(); replies[0](7); await tick();
-    bridge.receive(7, { ok: [1, 'ticket first'] });
-    return call;
-  },
-  'envelope first': async ({ bridge, replies }) => {
-    const call = outcome(bridge.invoke('a', {}));
-    bridge.receive(7, { ok: 'envelope first' });
-    await tick(); replies[0](7);
-    return call;
-  },
-  'crossed': async ({ bridge, replies }) => {
-    const one = outcome(bridge.invoke('a', {}));
+  'crossed answers reach their own calls': async ({ bridge, posted }) => {
+    const one = outcome(bridge.invoke('a', { n: 1 }));
     const two = outcome(bridge.invoke('b', {}));
-    await tick();
-    bridge.receive(2, { ok: 'two' });
-    replies[1](2); replies[0](1); await tick();
-    bridge.receive(1, { ok: 'one' });
-    return Promise.all([one, two]);
+    bridge.receive(posted[1].id, { ok: 'two' });
+    bridge.receive(posted[0].id, { ok: [1, 'one'] });
+    return [await Promise.all([one, two]), posted];
   },
-  'an error by ticket': async ({ bridge, replies }) => {
+  'an error answer': async ({ bridge, posted }) => {
     const call = outcome(bridge.invoke('a', {}));
-    bridge.receive(3, { error: 'Receipt not found' });
-    await tick(); replies[0](3);
-    return call;
+    bridge.receive(posted[0].id, { error: 'Receipt not found' });
+    return [await call, posted.length];
   },
-  'a text reply': async ({ bridge, replies }) => {
+  'an unknown number and a second answer change nothing': async ({ bridge, posted }) => {
     const call = outcome(bridge.invoke('a', {}));
-    await tick(); replies[0]('{"ok":5}');
-    return call;
+    bridge.receive(posted[0].id + 100, { ok: 'not mine' });
+    bridge.receive(posted[0].id, { ok: 'mine' });
+    bridge.receive(posted[0].id, { ok: 'again' });
+    return [await call, posted.length];
+  },
+  'bytes and no arguments': async ({ bridge, posted }) => {
+    bridge.invoke('a', new Uint8Array([1, 2]));
+    bridge.invoke('b');
+    return [null, posted.map(({ id, ...rest }) => [typeof id, rest])];
+  },
+  'a refused message': async () => {
+    const { bridge } = make(true);
+    return [await outcome(bridge.invoke('a', {})), 0];
   },
 };
 (async () => {
   const results = {};
-  for (const [name, run] of Object.entries(cases)) results[name] = await run(make());
+  for (const [name, run] of Object.entries(cases)) results[name] = await run(make(false));
   done(results);
 })().catch((error) => done({ failed: String(error) }));
 """
 
 ORDER_EXPECTED = {
-    "ticket first": {"ok": [1, "ticket first"]},
-    "envelope first": {"ok": "envelope first"},
-    "crossed": [{"ok": "one"}, {"ok": "two"}],
-    "an error by ticket": {"error": "Receipt not found"},
-    "a text reply": {"ok": 5},
+    "crossed answers reach their own calls": [
+        [{"ok": [1, "one"]}, {"ok": "two"}],
+        [{"id": 1, "cmd": "a", "args": {"n": 1}}, {"id": 2, "cmd": "b", "args": {}}]],
+    "an error answer": [{"error": "Receipt not found"}, 1],
+    "an unknown number and a second answer change nothing": [{"ok": "mine"}, 1],
+    "bytes and no arguments": [None, [["number", {"cmd": "a", "bytes": True}],
+                                      ["number", {"cmd": "b", "args": {}}]]],
+    "a refused message": [{"error": "the handler is gone"}, 0],
 }
 
 
@@ -128,7 +122,7 @@ def bridge_source():
 
 
 BIG = ("list_receipts", {"query": {}})
-# Another big answer, so that answers given the wrong ticket would show.
+# Another big answer, so that answers given to the wrong call would show.
 BIG_PART = ("list_receipts", {"query": {"amount_min": 1200}})
 SMALL = ("get_stats", {})
 FAILING = ("create_receipt", {"input": {"client_name": "", "service_description": "ITR filing",
@@ -167,19 +161,14 @@ def seed(stdio, count):
             raise RuntimeError(f"seeding failed: {answer}")
 
 
-def check_window(checks, session, expected, shared, label):
+def check_window(checks, session, expected, label):
     session.execute_async(READY)
-    road = "number" if shared else "string"
-    checks.expect(f"{label}: the big answer's bare reply is a {road}",
-                  session.execute_async(RAW_REPLY, *BIG), road)
-    checks.expect(f"{label}: a small answer's bare reply is the text",
-                  session.execute_async(RAW_REPLY, *SMALL), "string")
     calls = {"the whole list": BIG, "the stats": SMALL, "the failing call": FAILING,
              "part of the list": BIG_PART}
-    # All at once, each call with its own ticket; then one at a time.
+    # All at once, each call with its own number; then one at a time.
     together = session.execute_async(INVOKE_ALL, [list(c) for c in calls.values()])
     alone = [session.execute_async(INVOKE_ALL, [list(c)])[0] for c in calls.values()]
-    # As with one road: the list asked again must not be overtaken by the one before.
+    # The list asked again must not be overtaken by the one before.
     mixed = [BIG, SMALL, BIG_PART, FAILING, BIG]
     checks.expect(f"{label}: calls asked at once are answered in their order",
                   session.execute_async(SETTLED, [list(c) for c in mixed]), list(range(len(mixed))))
@@ -208,7 +197,7 @@ def main():
         sizes = [len(stdio.line(*BIG)), len(stdio.line(*BIG_PART))]
     finally:
         stdio.close()
-    checks.check("both lists are past the threshold", min(sizes) >= THRESHOLD, f"{sizes} bytes")
+    checks.check("both lists are big answers", min(sizes) >= BIG_ANSWER, f"{sizes} bytes")
     checks.expect("the two lists differ", expected["the whole list"] != expected["part of the list"],
                   True)
     checks.expect("the failing call fails in quorvi-invoke too",
@@ -216,23 +205,24 @@ def main():
 
     session = program_session(options.driver, options.binary)
     try:
-        check_window(checks, session, expected, True, "with the extension")
+        check_window(checks, session, expected, "the window")
         order = session.execute_async(ORDER, bridge_source())
         for case, want in ORDER_EXPECTED.items():
             checks.expect(f"the bridge, {case}", order.get(case), want)
     finally:
         session.close()
 
-    # The program alone, as an update or a copy leaves it: no extension folder.
+    # The program alone, as a copy without its extension folder leaves it.
     with tempfile.TemporaryDirectory() as folder:
         alone = pathlib.Path(folder) / "bin" / "quorvi"
         alone.parent.mkdir()
         shutil.copy2(options.binary, alone)
-        session = program_session(options.driver, str(alone))
-        try:
-            check_window(checks, session, expected, False, "without the extension")
-        finally:
-            session.close()
+        ran = subprocess.run([str(alone)], capture_output=True, text=True, timeout=30,
+                             env={**os.environ, "XDG_DATA_HOME": folder})
+        checks.expect("without its extension the program stops at once", ran.returncode, 101)
+        checks.expect("and says why", ran.stderr.strip(),
+                      f"the page extension is missing: {folder}/lib/quorvi/"
+                      "libquorvi-web-extension.so")
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0

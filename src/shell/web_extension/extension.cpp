@@ -1,4 +1,4 @@
-// The page's half of the road for big answers: the shell writes an answer's
+// The page's half of the road of every answer: the shell writes an answer's
 // text into a sealed memfd; here the engine parses it straight into a value
 // of the page's own world, without crossing WebKit's message serialisation
 // and without a JS string of the whole text (the engine's API would copy it
@@ -48,6 +48,7 @@ class SealedText {
     const auto* text = static_cast<const char*>(address_);
     return text != nullptr && text[size_ - 1] == '\0' ? text : nullptr;
   }
+  std::size_t size() const { return size_; }
 
  private:
   void* address_ = nullptr;
@@ -81,10 +82,10 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   });
 }
 
-// A new answer mostly replaces the last one, and values made here leave the
-// collector slow to see the garbage: without a hint, once the page has shown
-// the new answer, the web process holds 100-300 MiB of dead lists before it
-// collects them.
+// A new big answer mostly replaces the last one, and values made here leave
+// the collector slow to see the garbage: without a hint, once the page has
+// shown the new answer, the web process holds 100-300 MiB of dead lists
+// before it collects them.
 constexpr guint kHintLaterMs = 1000;
 
 void hint_garbage(MainWorld& world) {
@@ -100,13 +101,13 @@ void hint_garbage(MainWorld& world) {
       &world);
 }
 
-// Hands the parsed envelope to the bridge's receive(ticket, envelope). False
-// when the page has no bridge (yet), the text does not parse or receive threw.
-bool deliver(WebKitWebPage* page, guint64 ticket, const char* text) {
+// Hands the parsed envelope to the bridge's receive(id, answer). False when
+// the page has no bridge (yet), the text does not parse or receive() threw.
+bool deliver(WebKitWebPage* page, guint64 id, const char* text, bool big) {
   auto* world = static_cast<MainWorld*>(g_object_get_data(G_OBJECT(page), kMainWorld));
   if (world == nullptr) return false;
   JSCContext* js = world->js;
-  hint_garbage(*world);
+  if (big) hint_garbage(*world);
   bool delivered = false;
   JSCValue* bridge = jsc_context_get_value(js, "__QUORVI_BRIDGE__");
   if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "receive")) {
@@ -116,9 +117,9 @@ bool deliver(WebKitWebPage* page, guint64 ticket, const char* text) {
     JSCValue* envelope = jsc_value_new_from_json(js, text);
     if (envelope != nullptr && jsc_context_get_exception(js) == nullptr &&
         jsc_value_is_object(envelope)) {
-      JSCValue* result = jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE,
-                                                        static_cast<double>(ticket), JSC_TYPE_VALUE,
-                                                        envelope, G_TYPE_NONE);
+      JSCValue* result =
+          jsc_value_object_invoke_method(bridge, "receive", G_TYPE_DOUBLE, static_cast<double>(id),
+                                         JSC_TYPE_VALUE, envelope, G_TYPE_NONE);
       delivered = jsc_context_get_exception(js) == nullptr;
       if (result != nullptr) g_object_unref(result);
     }
@@ -137,26 +138,24 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(t)")) ||
       fds == nullptr || g_unix_fd_list_get_length(fds) != 1) {
-    return FALSE;  // unhandled: the shell answers by its other road
+    g_warning("an answer came without its text");
+    return TRUE;
   }
-  guint64 ticket = 0;
-  g_variant_get(parameters, "(t)", &ticket);
+  guint64 id = 0;
+  g_variant_get(parameters, "(t)", &id);
   const int fd = g_unix_fd_list_get(fds, 0, nullptr);
-  if (fd < 0) return FALSE;
+  if (fd < 0) return TRUE;
   const SealedText text(fd);
   close(fd);
-  if (text.c_str() == nullptr || !deliver(page, ticket, text.c_str())) return FALSE;
-  webkit_user_message_send_reply(message,
-                                 webkit_user_message_new(protocol::kAnswerMessage, nullptr));
+  if (text.c_str() == nullptr ||
+      !deliver(page, id, text.c_str(), text.size() > protocol::kBigAnswer)) {
+    g_warning("the answer to call %" G_GUINT64_FORMAT " did not reach the page", id);
+  }
   return TRUE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
-  webkit_web_page_send_message_to_view(
-      page,
-      webkit_user_message_new(protocol::kHelloMessage, g_variant_new_string(protocol::kToken)),
-      nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -1,19 +1,22 @@
 #pragma once
 
-// What the shell and its page extension (a library loaded into the web
-// process) say to each other. An update replaces the executable only, so the
-// extension beside it may be an older build's: it is used while its token is
-// the shell's. Change the token with the messages or the bridge's receive().
+#include <cstddef>
+
+// What the shell says to its page extension (a library loaded into the web
+// process). An update replaces the executable only, so the extension beside
+// it may be an older build's, down to the first that read answers from a
+// memfd: the message and the bridge's receive(id, answer) keep the shape
+// those know. A change of either needs updates that bring the extension too.
 namespace quorvi::shell::page_extension {
 
-// Extension -> shell, once per page: the extension's token as a string.
-inline constexpr const char* kHelloMessage = "quorvi.hello";
-// Shell -> extension: a big answer's text, ended by a NUL, in a sealed memfd
-// (the one fd of the message), its ticket as "(t)". The extension parses it
-// and replies once the envelope has reached the bridge's receive(); no reply
-// (an error) means it did not.
+// Shell -> extension, one per answer: the envelope's JSON text, ended by a
+// NUL, in a sealed memfd (the one fd of the message); the page's number of
+// the call as "(t)". The extension hands the parsed envelope to the bridge's
+// receive(id, answer).
 inline constexpr const char* kAnswerMessage = "quorvi.answer";
 
-inline constexpr const char* kToken = "quorvi answers 2";
+// From this size of an answer's text on, the memory it held is worth giving
+// back at once, in the program and in the page.
+inline constexpr std::size_t kBigAnswer = 256 * 1024;
 
 }  // namespace quorvi::shell::page_extension

@@ -1,0 +1,120 @@
+#include "shell/answers.h"
+
+#include <fcntl.h>
+#include <gio/gunixfdlist.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/json_writer.h"
+#include "shell/web_extension/protocol.h"
+
+namespace quorvi::shell {
+
+namespace {
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A sealed memfd holding `text` and a NUL after it (the page extension's
+// parser reads a C string), or -1.
+int sealed_memfd(const std::string& text) {
+  const int fd = memfd_create("quorvi-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  // c_str() has the NUL right after the text.
+  const char* bytes = text.c_str();
+  const std::size_t size = text.size() + 1;
+  std::size_t written = 0;
+  while (written < size) {
+    const ssize_t n = write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+Call::Call(std::string name, long long id, WebKitWebView* view, Shell& shell,
+           std::string window_label)
+    : name_(std::move(name)),
+      id_(id),
+      view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+      shell_(shell),
+      window_label_(std::move(window_label)) {}
+
+Call::~Call() {
+  if (view_ != nullptr) fail("Command " + name_ + " ended without an answer");
+}
+
+void Call::send(std::string text) {
+  if (view_ == nullptr) return;  // answered already
+  // A JS string with a single character outside ASCII is stored as UTF-16:
+  // twice the size of the answer and slower to parse. Escaped, the page
+  // decodes the very same values.
+  escape_non_ascii_json(text);
+  const int fd = sealed_memfd(text);
+  if (fd < 0) {
+    g_warning("the answer to %s could not be written for the page: %s", name_.c_str(),
+              g_strerror(errno));
+  } else {
+    GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // owns fd now
+    // Messages reach the page in the order they are sent, so answers arrive
+    // in the order the calls were answered.
+    WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+        page_extension::kAnswerMessage, g_variant_new("(t)", static_cast<guint64>(id_)), fds);
+    g_object_unref(fds);
+    webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+  }
+  g_object_unref(view_);
+  view_ = nullptr;
+  const bool big = text.size() >= page_extension::kBigAnswer;
+  std::string().swap(text);
+  // The allocator keeps the memory of a freed answer of years of receipts
+  // for the next one (some 40 MiB after a whole list); it goes back to the
+  // system, and the next answer asks anew.
+  if (big) malloc_trim(0);
+}
+
+// The envelope {"ok": value} is written around the value's own text: copying
+// an answer of years of receipts into an envelope object first would cost as
+// much as building it.
+void Call::ok(const Json& value) {
+  ok_text(dump(value));
+}
+
+void Call::ok_text(std::string value_text) {
+  reserve_text(value_text, value_text.size() + 7);
+  value_text.insert(0, "{\"ok\":");
+  value_text += '}';
+  send(std::move(value_text));
+}
+
+void Call::fail(const std::string& text) {
+  Json envelope = Json::object();
+  envelope["error"] = text;
+  send(dump(envelope));
+}
+
+void Call::answer(Reply reply) {
+  if (reply.ok && reply.text) {
+    ok_text(std::move(*reply.text));
+  } else if (reply.ok) {
+    ok(reply.value);
+  } else {
+    fail(reply.error);
+  }
+}
+
+}  // namespace quorvi::shell

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "base/json.h"
+#include "commands/dispatch.h"
+
+namespace quorvi::shell {
+
+class Shell;
+
+// One call from the page, answered exactly once: by ok() or fail(), or, if
+// a service drops it unanswered, with an error rather than never. Every
+// answer reaches the page the same way: its envelope, {"ok": value} or
+// {"error": text}, as JSON text in a sealed memfd that the page extension
+// parses into the page's world and hands to the bridge's receive(id, answer).
+class Call {
+ public:
+  // `id` is the page's own number for the call, which its answer carries.
+  Call(std::string name, long long id, WebKitWebView* view, Shell& shell, std::string window_label);
+  ~Call();
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& window_label() const { return window_label_; }
+  Shell& shell() const { return shell_; }
+
+  // Main thread only.
+  void ok(const Json& value);
+  // The same with the value already written as JSON text, which becomes the
+  // envelope in place.
+  void ok_text(std::string value_text);
+  void fail(const std::string& text);
+  void answer(Reply reply);
+
+ private:
+  void send(std::string envelope_text);
+
+  std::string name_;
+  long long id_;
+  WebKitWebView* view_;  // null once answered
+  Shell& shell_;
+  std::string window_label_;
+};
+
+}  // namespace quorvi::shell
