@@ -73,7 +73,9 @@ export function useLines(count: number, lineHeight: number, rowKey: (index: numb
   // Where the list starts inside the scrolled area moves when something above
   // it opens or closes (the filters, a directory form). Lines drawn at the
   // end may be measured taller or shorter than guessed: a reader who went
-  // to the end (End, the scroll bar) stays at the end.
+  // to the end (End, the scroll bar) stays at the end while the list's own
+  // height changes (and only then: a message shown below the list is not
+  // the list).
   useLayoutEffect(() => {
     const parent = scrollParent(list);
     if (!list || !parent) return;
@@ -82,17 +84,22 @@ export function useLines(count: number, lineHeight: number, rowKey: (index: numb
     const scrolled = () => {
       wasAtEnd = parent.scrollTop > 0 && atEnd();
     };
-    const resized = () => {
+    const moved = () => {
       const offset = list.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop;
       setMargin((m) => (Math.abs(m - offset) < 0.5 ? m : offset));
+    };
+    const measured = () => {
       if (wasAtEnd && !atEnd()) parent.scrollTop = parent.scrollHeight;
     };
-    resized();
+    moved();
     parent.addEventListener('scroll', scrolled, { passive: true });
-    const watcher = new ResizeObserver(resized);
-    if (parent.firstElementChild) watcher.observe(parent.firstElementChild);
+    const content = new ResizeObserver(moved);
+    if (parent.firstElementChild) content.observe(parent.firstElementChild);
+    const lines = new ResizeObserver(measured);
+    lines.observe(list);
     return () => {
-      watcher.disconnect();
+      content.disconnect();
+      lines.disconnect();
       parent.removeEventListener('scroll', scrolled);
     };
   }, [list]);
