@@ -3,6 +3,7 @@
 // rule, the back end's errors and the edit mode's client link.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
+import { suggestionLimit } from '../../src/screens/receipt-form/suggestions';
 import { Session, sharePageSession, typeInPage } from './harness';
 import { fresh, ok, seed, sent, showDetail, stored } from './receiptsSupport';
 
@@ -48,7 +49,7 @@ async function openForm(): Promise<Page> {
 const suggestions = (page: Page) => page.locator('#known-clients option').evaluateAll((options) => options.map((o) => (o as HTMLOptionElement).value));
 
 describe('suggestions', () => {
-  it('offers the known names holding what is typed, in the order answered, a few dozen at most, none before the first key', async () => {
+  it('offers the known names holding what is typed, in the order answered, a screenful at most, none before the first key', async () => {
     await fresh(session);
     for (let i = 1; i <= 40; i += 1) {
       await ok(session, 'save_client', { input: { id: null, name: `Iyer ${String(i).padStart(2, '0')}`, contact: '', pan: '', notes: '', org_id: null, place_id: null } });
@@ -61,7 +62,7 @@ describe('suggestions', () => {
     await typeName(page, 'RAGH');
     await expect.poll(() => suggestions(page)).toEqual(['Meenakshi Raghavan']);
     await field(page, 'Client name').fill('iyer');
-    await expect.poll(() => suggestions(page)).toEqual(Array.from({ length: 30 }, (_, i) => `Iyer ${String(i + 1).padStart(2, '0')}`));
+    await expect.poll(() => suggestions(page)).toEqual(Array.from({ length: suggestionLimit }, (_, i) => `Iyer ${String(i + 1).padStart(2, '0')}`));
     // Every person stays reachable by typing more of the name.
     await field(page, 'Client name').fill('iyer 4');
     await expect.poll(() => suggestions(page)).toEqual(['Iyer 40']);

@@ -16,7 +16,7 @@ describe('suggestedNames', () => {
     expect(suggestedNames(directory, typed)).toEqual(expected);
   });
 
-  it('offers at most a few dozen of thousands, the first in answer order, and still reaches the last person', () => {
+  it('offers a screenful of thousands, the first in answer order, and still reaches the last person', () => {
     const names = Array.from({ length: 10000 }, (_, i) => `Person ${String(i).padStart(5, '0')}`);
     const known = knownNames(names);
     const many = suggestedNames(known, 'person');
