@@ -4,33 +4,34 @@
 # refuse such a table; this gives the implementation we compile the same
 # check (and the bit reader's guard below), and takes the header unchanged
 # once it has them.
+# Puts `insert` right after `anchor` in the text of variable `text_var`,
+# unless it already stands there; fails naming `what` when the anchor is
+# not found (another stb version).
+function(quorvi_insert_after_once text_var anchor insert what)
+  set(text "${${text_var}}")
+  string(FIND "${text}" "${anchor}${insert}" present)
+  if(present EQUAL -1)
+    string(FIND "${text}" "${anchor}" found)
+    if(found EQUAL -1)
+      message(FATAL_ERROR "stb_image.h: cannot find its ${what} to check")
+    endif()
+    string(REPLACE "${anchor}" "${anchor}${insert}" text "${text}")
+  endif()
+  set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(quorvi_checked_stb_image out_dir)
   find_path(QUORVI_STB_INCLUDE stb/stb_image.h REQUIRED)
   file(READ ${QUORVI_STB_INCLUDE}/stb/stb_image.h header)
-  set(counts "               n += sizes[i];\n            }\n")
-  set(check "            if(n > 256) return stbi__err(\"bad DHT header\",\"Corrupt JPEG\");")
-  string(FIND "${header}" "${counts}${check}" fixed)
-  string(FIND "${header}" "${counts}" unfixed)
-  if(fixed EQUAL -1)
-    if(unfixed EQUAL -1)
-      message(FATAL_ERROR "stb_image.h: cannot find its Huffman table reader to check")
-    endif()
-    string(REPLACE "${counts}" "${counts}${check}\n" header "${header}")
-  endif()
+  quorvi_insert_after_once(header "               n += sizes[i];\n            }\n"
+    "            if(n > 256) return stbi__err(\"bad DHT header\",\"Corrupt JPEG\");\n"
+    "Huffman table reader")
   # The bit reader of its JPEG decoder counts down past zero when the data
   # meets a marker in the middle of a code, and then shifts by 32 or more
   # (undefined). Later versions give zero bits instead; so does this.
   foreach(bits "n" "1")
-    set(grow "   if (j->code_bits < ${bits}) stbi__grow_buffer_unsafe(j);\n")
-    set(guard "   if (j->code_bits < ${bits}) return 0;")
-    string(FIND "${header}" "${grow}${guard}" guarded)
-    string(FIND "${header}" "${grow}" unguarded)
-    if(guarded EQUAL -1)
-      if(unguarded EQUAL -1)
-        message(FATAL_ERROR "stb_image.h: cannot find its JPEG bit reader to check")
-      endif()
-      string(REPLACE "${grow}" "${grow}${guard} // ran out of bits\n" header "${header}")
-    endif()
+    quorvi_insert_after_once(header "   if (j->code_bits < ${bits}) stbi__grow_buffer_unsafe(j);\n"
+      "   if (j->code_bits < ${bits}) return 0; // ran out of bits\n" "JPEG bit reader")
   endforeach()
   file(WRITE ${out_dir}/stb/stb_image.h.new "${header}")
   configure_file(${out_dir}/stb/stb_image.h.new ${out_dir}/stb/stb_image.h COPYONLY)

@@ -26,6 +26,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
 from processes import children, process_start, program_pid, pss_kib  # noqa: E402
 from screen import Screen  # noqa: E402
+from drawn import IN_VIEW_FUNCTION  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
 
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
@@ -315,19 +316,9 @@ requestAnimationFrame(() => setTimeout(() => {
 
 # After the page's next frame: the last receipt's line and the footer with
 # the totals within the view of every box that scrolls or clips them.
-END_AFTER_FRAME = """
+END_AFTER_FRAME = IN_VIEW_FUNCTION + """
 const [last, done] = arguments;
 requestAnimationFrame(() => setTimeout(() => {
-  const inView = (element) => {
-    if (element === null) return false;
-    const r = element.getBoundingClientRect();
-    if (r.height === 0) return false;
-    const within = (b) => r.top >= b.top - 1 && r.bottom <= b.bottom + 1;
-    for (let box = element.parentElement; box !== null; box = box.parentElement) {
-      if (getComputedStyle(box).overflowY !== 'visible' && !within(box.getBoundingClientRect())) return false;
-    }
-    return within({ top: 0, bottom: window.innerHeight });
-  };
   done(inView(document.querySelector(`main [data-receipt="${last}"]`))
        && inView(document.querySelector('[data-testid=receipts-footer]')));
 }, 0));

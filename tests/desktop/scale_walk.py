@@ -36,6 +36,7 @@ import sys
 import time
 
 from checks import Checks
+from drawn import IN_VIEW
 from processes import children, program_pid
 from screen import Screen
 from webdriver import Session, WebDriverError
@@ -216,19 +217,6 @@ window.__QUORVI_BRIDGE__.invoke(name, args).then((rows) => {
 }, (error) => done({ error: String(error) }));
 """
 
-# Within the view of every box that scrolls or clips it, and of the window.
-IN_VIEW = """
-const [selector] = arguments;
-const element = document.querySelector(selector);
-if (element === null) return false;
-const r = element.getBoundingClientRect();
-if (r.height === 0) return false;
-const within = (b) => r.top >= b.top - 1 && r.bottom <= b.bottom + 1;
-for (let box = element.parentElement; box !== null; box = box.parentElement) {
-  if (getComputedStyle(box).overflowY !== 'visible' && !within(box.getBoundingClientRect())) return false;
-}
-return within({ top: 0, bottom: window.innerHeight });
-"""
 
 RECT = """
 const element = arguments[0];
