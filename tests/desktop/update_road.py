@@ -46,14 +46,25 @@ fetch(url, { cache: 'no-store' }).then(
   (error) => done({ error: error.name }));
 """
 
-# A call message straight to the bridge's handler, nested `depth` deep: the
-# page's own JSON.stringify would refuse it before it left the page.
+# A call message straight to the bridge's handler, nested `depth` deep, under
+# a call number of its own (the page's own JSON.stringify would refuse it
+# before it left the page, and its answer goes to a call the page does not
+# wait for): the program must take it and go on.
 DEEP_CALL = """
 const [depth, done] = arguments;
-const text = '{"cmd":"get_setting","args":{"key":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
-window.webkit.messageHandlers.quorvi.postMessage(text).then(
-  (reply) => done(typeof reply === 'string' ? JSON.parse(reply) : reply),
-  (error) => done({ rejected: String(error) }));
+const text = '{"id":999999999,"cmd":"get_setting","args":{"key":' + '['.repeat(depth) + ']'.repeat(depth) + '}}';
+window.webkit.messageHandlers.quorvi.postMessage(text);
+done(true);
+"""
+
+# A call through the page's bridge nested `depth` deep (shallow enough for
+# the page's JSON.stringify): its answer as the page gets it.
+NESTED_CALL = """
+const [depth, done] = arguments;
+let key = [];
+for (let i = 1; i < depth; i += 1) key = [key];
+window.__QUORVI_BRIDGE__.invoke('get_setting', { key }).then(
+  (value) => done({ ok: value }), (error) => done({ error: error.message }));
 """
 
 # The addresses of update manifests in the page's own module script.
@@ -227,9 +238,10 @@ def main():
                            "url": f"{base}/quorvi-0.7.0", "signature": new_signature, **extra})
 
     def bridge_call_nested_deep(session):
-        checks.expect("a call nested 100,000 deep is refused by the bridge",
-                      session.execute_async(DEEP_CALL, 100000),
+        checks.expect("a call nested 1,000 deep is refused by the bridge",
+                      session.execute_async(NESTED_CALL, 1000),
                       {"error": "The bridge received a message nested deeper than 64 levels"})
+        session.execute_async(DEEP_CALL, 100000)
         checks.expect("the bridge answers the next call",
                       session.execute_async(INVOKE, "get_setting", {"key": "k"}), {"ok": None})
 
