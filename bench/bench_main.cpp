@@ -404,24 +404,23 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     CallBody body;
     body.object = Json::parse(args);
     Reply reply = invoke_command(*d.app, c.command, body);
+    const bool ok = reply.ok;
+    std::string error = reply.error;
     // The text the shell hands the page: the envelope around the answer.
-    std::string answer;
-    if (reply.ok) {
-      answer = "{\"ok\":" + reply_value_text(reply) + "}";
-    }
+    const std::string answer = reply_envelope(std::move(reply));
     const double s = seconds_between(t0, Clock::now());
-    if (!reply.ok) {
+    if (!ok) {
       std::string& kept = results()[{c.label, d.size->name}].error;
-      kept = reply.error;
+      kept = std::move(error);
       state.SkipWithError(kept.c_str());
       break;
     }
     benchmark::DoNotOptimize(answer.data());
-    // Outside the timing: a written answer is read back only to count its rows.
-    reply.value = reply_json(reply);
-    rows = reply.value.is_array()            ? static_cast<std::int64_t>(reply.value.size())
-           : reply.value.is_number_integer() ? reply.value.get<std::int64_t>()
-                                             : 1;
+    // Outside the timing: the answer is read back only to count its rows.
+    const Json value = Json::parse(answer)["ok"];
+    rows = value.is_array()            ? static_cast<std::int64_t>(value.size())
+           : value.is_number_integer() ? value.get<std::int64_t>()
+                                       : 1;
     samples.push_back(s);
     state.SetIterationTime(s);
   }

@@ -15,10 +15,6 @@ namespace quorvi::shell {
 
 namespace {
 
-std::string dump(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // A sealed memfd holding `text` and a NUL after it (the page extension's
 // parser reads a C string), or -1.
 int sealed_memfd(const std::string& text) {
@@ -87,34 +83,20 @@ void Call::send(std::string text) {
   if (big) malloc_trim(0);
 }
 
-// The envelope {"ok": value} is written around the value's own text: copying
-// an answer of years of receipts into an envelope object first would cost as
-// much as building it.
 void Call::ok(const Json& value) {
-  ok_text(dump(value));
+  answer(Reply::of(value));
 }
 
 void Call::ok_text(std::string value_text) {
-  reserve_text(value_text, value_text.size() + 7);
-  value_text.insert(0, "{\"ok\":");
-  value_text += '}';
-  send(std::move(value_text));
+  answer(Reply::written(std::move(value_text)));
 }
 
 void Call::fail(const std::string& text) {
-  Json envelope = Json::object();
-  envelope["error"] = text;
-  send(dump(envelope));
+  answer(Reply::failure(text));
 }
 
 void Call::answer(Reply reply) {
-  if (reply.ok && reply.text) {
-    ok_text(std::move(*reply.text));
-  } else if (reply.ok) {
-    ok(reply.value);
-  } else {
-    fail(reply.error);
-  }
+  send(reply_envelope(std::move(reply)));
 }
 
 }  // namespace quorvi::shell

@@ -139,10 +139,12 @@ void Shell::handle_call(const std::string& name, const CallBody& body, const Cal
     call->fail(unknown_command_text(name));
     return;
   }
-  try {
+  Reply refused = reply_of([&] {
     config::check_platform_call(name, call->window_label());
-  } catch (const Error& e) {
-    call->fail(e.what());
+    return Reply::of(nullptr);
+  });
+  if (!refused.ok) {
+    call->answer(std::move(refused));
     return;
   }
   // "plugin:" SERVICE "|" COMMAND
@@ -153,12 +155,16 @@ void Shell::handle_call(const std::string& name, const CallBody& body, const Cal
     const std::string command(rest.substr(bar + 1));
     for (auto& service : services_) {
       if (service->name() != service_name) continue;
-      try {
-        if (service->handle(command, body.object, call)) return;
-      } catch (const std::exception& e) {
-        call->fail(e.what());
+      bool handled = false;
+      Reply failed = reply_of([&] {
+        handled = service->handle(command, body.object, call);
+        return Reply::of(nullptr);
+      });
+      if (!failed.ok) {
+        call->answer(std::move(failed));
         return;
       }
+      if (handled) return;
     }
   }
   call->fail(unknown_command_text(name));

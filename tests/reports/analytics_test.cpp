@@ -102,7 +102,7 @@ Analytics statements_answer(db::Connection& conn, const platform::Date& today) {
 }
 
 std::string answer_text(const Analytics& a) {
-  return reply_value_text(Reply{true, serialize_analytics(a), {}, std::nullopt});
+  return reply_value_text(Reply::of(serialize_analytics(a)));
 }
 
 // The oracle: the statements on the schema's own indexes, checked to be

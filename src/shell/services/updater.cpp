@@ -70,22 +70,21 @@ template <typename Work, typename Done>
 void run_off_thread(CallPtr call, Work work, Done done) {
   std::thread([call = std::move(call), work = std::move(work), done = std::move(done)]() mutable {
     auto result = std::make_shared<decltype(work())>();
-    std::string error;
-    try {
+    Reply worked = reply_of([&] {
       *result = work();
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    post_to_main([call = std::move(call), result, error, done = std::move(done)]() {
-      if (!error.empty()) {
-        call->fail(error);
+      return Reply::of(nullptr);
+    });
+    post_to_main([call = std::move(call), result, worked = std::move(worked),
+                  done = std::move(done)]() mutable {
+      if (!worked.ok) {
+        call->answer(std::move(worked));
         return;
       }
-      try {
+      Reply failed = reply_of([&] {
         done(*result, call);
-      } catch (const std::exception& e) {
-        call->fail(e.what());
-      }
+        return Reply::of(nullptr);
+      });
+      if (!failed.ok) call->answer(std::move(failed));
     });
   }).detach();
 }
