@@ -53,7 +53,7 @@ struct SizeData {
   fs::path dir;  // the work copy's data folder
   std::unique_ptr<platform::FixedClock> clock;
   std::unique_ptr<platform::App> app;
-  std::unique_ptr<db::Connection> conn;  // the floors' open connection
+  std::unique_ptr<store::Connection> conn;  // the floors' open connection
   platform::Date today;
 
   // Records the commands work on, read from the file.
@@ -255,7 +255,7 @@ std::string fresh_person(SizeData& d) {
 }
 
 std::vector<Case> directory_write_cases() {
-  auto by_id = [](void (*remove)(db::Connection&, std::string_view)) {
+  auto by_id = [](void (*remove)(store::Connection&, std::string_view)) {
     return [remove](SizeData& d, const Json& a) { remove(*d.conn, a["id"].get<std::string>()); };
   };
   return {
@@ -393,7 +393,7 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     const std::string token = c.setup(d);
     if (c.command.empty()) {
       const auto t0 = Clock::now();
-      { db::Connection conn = db::open_app_db(*d.app); }
+      { store::Connection conn = store::open_app_db(*d.app); }
       const double s = seconds_between(t0, Clock::now());
       samples.push_back(s);
       state.SetIterationTime(s);
@@ -469,13 +469,13 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   d->app = std::make_unique<platform::App>(d->dir, *d->clock);
   // The first opening brings the copy up to this build's schema (indexes
   // included), so that no timed call pays for building an index.
-  d->conn = std::make_unique<db::Connection>(db::open_app_db(*d->app));
+  d->conn = std::make_unique<store::Connection>(store::open_app_db(*d->app));
   d->today = calendar_date(seed_today());
 
   // The busiest person (most active receipts), billed by the name as the
   // directory has it.
   {
-    db::Statement s = d->conn->prepare(
+    store::Statement s = d->conn->prepare(
         "SELECT c.id, c.name, c.contact FROM receipts r JOIN clients c ON c.id = r.client_id "
         "WHERE r.status = 'active' GROUP BY c.id ORDER BY COUNT(*) DESC LIMIT 1");
     if (!s.step()) throw std::runtime_error(size.name + ": no person with receipts");
@@ -484,7 +484,7 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
     d->person_contact = s.text(2);
   }
   {
-    db::Statement s = d->conn->prepare(
+    store::Statement s = d->conn->prepare(
         "SELECT id FROM receipts WHERE status = 'active' ORDER BY created_at LIMIT 5000");
     while (s.step()) d->active_receipts.push_back(s.text(0));
     if (d->active_receipts.size() < 2) throw std::runtime_error(size.name + ": too few receipts");
@@ -492,7 +492,7 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
     d->active_receipts.pop_back();
   }
   {
-    db::Statement s = d->conn->prepare(
+    store::Statement s = d->conn->prepare(
         "SELECT p.id, p.org_id FROM places p JOIN organizations o ON o.id = p.org_id LIMIT 1");
     if (!s.step()) throw std::runtime_error(size.name + ": no place of an organisation");
     d->place_id = s.text(0);

@@ -341,10 +341,10 @@ std::int64_t count_of(sqlite3* db, const char* sql) {
 // The file keeps the schema's own tables and indexes only: the indexes that
 // the opening adds for speed are built by the build under test at its first
 // opening, so a file seeded once serves every version of that set.
-void drop_speed_indexes(db::Connection& conn) {
+void drop_speed_indexes(store::Connection& conn) {
   std::vector<std::string> names;
   {
-    db::Statement s = conn.prepare(
+    store::Statement s = conn.prepare(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND name NOT IN "
         "('idx_receipts_client', 'idx_receipts_date', 'idx_clients_name')");
     while (s.step()) names.push_back(s.text(0));
@@ -388,7 +388,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   const long today = platform::days_from_civil({today_time.year, today_time.month, today_time.day});
 
   platform::FixedClock clock(local({first_day - 30, 10 * 3600, 0}));
-  db::Connection conn = db::open_db(path);
+  store::Connection conn = store::open_db(path);
   // Only the seeding connection skips the waits for the disk; the file it
   // leaves is an ordinary rollback-journal database like the program's.
   conn.exec("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;");
@@ -396,7 +396,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   // Organisations and places exist before the first receipt.
   std::vector<std::string> org_ids;
   {
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     std::vector<std::string> used;
     while (static_cast<int>(org_ids.size()) < size.orgs) {
       std::string name =
@@ -421,7 +421,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   };
   std::vector<PlaceRow> places;
   {
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     for (int i = 0; i < size.places; ++i) {
       std::optional<std::string> org;
       if (rng.chance(0.85)) org = rng.pick(org_ids);
@@ -446,7 +446,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       created.push_back(office_moment(rng, day));
     }
     std::sort(created.begin(), created.end());
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     for (const Moment& when : created) {
       Person p;
       p.name = person_name(rng, people);
@@ -532,15 +532,15 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
     ++done;
   }
 
-  db::write_setting(conn, "last_backup", "2026-11-28");
-  db::write_setting(conn, "business_profile",
-                    R"({"name":"Nalvern & Associates","tagline":"Chartered Accountants",)"
-                    R"("address":"14 Station Road, Pune 411001","phone":"020 2612 4400",)"
-                    R"("email":"office@nalvern.example","pan":"AAFFN1234K","gstin":"",)"
-                    R"("signatureHeight":48})");
-  db::write_setting(conn, "service_presets",
-                    R"(["ITR filing","GST return GSTR-3B","TDS return","Tax audit u/s 44AB",)"
-                    R"("Bookkeeping","Consultation"])");
+  store::write_setting(conn, "last_backup", "2026-11-28");
+  store::write_setting(conn, "business_profile",
+                       R"({"name":"Nalvern & Associates","tagline":"Chartered Accountants",)"
+                       R"("address":"14 Station Road, Pune 411001","phone":"020 2612 4400",)"
+                       R"("email":"office@nalvern.example","pan":"AAFFN1234K","gstin":"",)"
+                       R"("signatureHeight":48})");
+  store::write_setting(conn, "service_presets",
+                       R"(["ITR filing","GST return GSTR-3B","TDS return","Tax audit u/s 44AB",)"
+                       R"("Bookkeeping","Consultation"])");
   drop_speed_indexes(conn);
   return count_records(path);
 }

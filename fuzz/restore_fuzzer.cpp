@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(has_header, "a file without the SQLite header was restored");
     require(count >= 0, "a negative receipt count");
     require(s.strays().empty(), "a restore left files beside the database", s.strays());
-    quorvi::db::Connection conn = quorvi::db::open_app_db(s.app);
-    quorvi::db::Statement select = conn.prepare("SELECT COUNT(*) FROM receipts");
+    quorvi::store::Connection conn = quorvi::store::open_app_db(s.app);
+    quorvi::store::Statement select = conn.prepare("SELECT COUNT(*) FROM receipts");
     require(select.step() && select.integer(0) == count, "the restored count does not hold");
     // What was let in, the program can read.
     quorvi::CallBody all;

@@ -8,42 +8,42 @@ namespace quorvi {
 namespace {
 
 std::string list_orgs_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return write_organization_list(conn);
 }
 
 Json save_org_command(const platform::App& app, const Args& args) {
   const SaveOrg input = args.record("input", deserialize_save_org);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return save_org(conn, app.clock(), input);
 }
 
 std::string list_places_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return write_place_list(conn);
 }
 
 Json save_place_command(const platform::App& app, const Args& args) {
   const SavePlace input = args.record("input", deserialize_save_place);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return save_place(conn, app.clock(), input);
 }
 
 std::string list_clients_command(const platform::App& app, const Args& args) {
   const std::optional<std::string> search = args.optional_text("search");
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return write_client_list(conn, search ? std::string_view(*search) : std::string_view());
 }
 
 Json save_client_command(const platform::App& app, const Args& args) {
   const SaveClient input = args.record("input", deserialize_save_client);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return save_client(conn, app.clock(), input);
 }
 
 Json client_autofill_command(const platform::App& app, const Args& args) {
   const std::string name = args.text("name");
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return client_autofill_to_json(client_autofill(conn, name));
 }
 

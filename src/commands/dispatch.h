@@ -70,10 +70,10 @@ struct Command {
 
 // The body of a command that takes a record's `id`, changes it and answers
 // null (the deletes, voiding).
-template <void (*Change)(db::Connection&, std::string_view)>
+template <void (*Change)(store::Connection&, std::string_view)>
 Json by_id_command(const platform::App& app, const Args& args) {
   const std::string id = args.text("id");
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   Change(conn, id);
   return nullptr;
 }

@@ -25,7 +25,7 @@ Json restore_db_command(const platform::App& app, const Args& args) {
 Json export_xlsx_command(const platform::App& app, const Args& args) {
   const std::string path = args.text("path");
   platform::check_file_name(path);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return write_export_workbook(conn, path);
 }
 

@@ -8,27 +8,27 @@ namespace {
 
 Json create_receipt_command(const platform::App& app, const Args& args) {
   const NewReceipt input = args.record("input", deserialize_new_receipt);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return serialize_receipt(create_receipt(conn, app.clock(), input));
 }
 
 std::string list_receipts_command(const platform::App& app, const Args& args) {
   const ReceiptQuery query = args.record("query", deserialize_receipt_query);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return write_receipt_list(conn, query);
 }
 
 Json set_receipt_paid_command(const platform::App& app, const Args& args) {
   const std::string id = args.text("id");
   const bool paid = args.boolean("paid");
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   set_receipt_paid(conn, id, paid);
   return nullptr;
 }
 
 Json update_receipt_command(const platform::App& app, const Args& args) {
   const UpdateReceipt input = args.record("input", deserialize_update_receipt);
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return serialize_receipt(update_receipt(conn, app.clock(), input));
 }
 

@@ -15,17 +15,17 @@ platform::Date today(const platform::App& app) {
 }
 
 Json get_stats_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return serialize_stats(get_stats(conn, today(app)));
 }
 
 Json get_analytics_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return serialize_analytics(get_analytics(conn, today(app)));
 }
 
 Json get_reminders_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   return serialize_reminders(get_reminders(conn, today(app)));
 }
 

@@ -8,16 +8,16 @@ namespace {
 
 Json get_setting_command(const platform::App& app, const Args& args) {
   const std::string key = args.text("key");
-  db::Connection conn = db::open_app_db(app);
-  const auto value = db::read_setting(conn, key);
+  store::Connection conn = store::open_app_db(app);
+  const auto value = store::read_setting(conn, key);
   return value ? Json(*value) : Json(nullptr);
 }
 
 Json set_setting_command(const platform::App& app, const Args& args) {
   const std::string key = args.text("key");
   const std::string value = args.text("value");
-  db::Connection conn = db::open_app_db(app);
-  db::write_setting(conn, key, value);
+  store::Connection conn = store::open_app_db(app);
+  store::write_setting(conn, key, value);
   return nullptr;
 }
 

@@ -317,7 +317,7 @@ void write_sheet(Workbook& book, lxw_format* money, const char* name,
 
 }  // namespace
 
-std::int64_t write_export_workbook(db::Connection& conn, const std::string& path) {
+std::int64_t write_export_workbook(store::Connection& conn, const std::string& path) {
   const std::vector<Receipt> receipts = list_receipts(conn, ReceiptQuery{});
   const std::vector<Client> people = list_clients(conn);
   const std::vector<Organization> organisations = list_orgs(conn);

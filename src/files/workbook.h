@@ -24,7 +24,7 @@ struct SheetColumn {
 // not a regular file never replaced). Gives the number of receipt rows.
 // Throws quorvi::Error with a query's database text, the file system's or
 // the workbook writer's text.
-std::int64_t write_export_workbook(db::Connection& conn, const std::string& path);
+std::int64_t write_export_workbook(store::Connection& conn, const std::string& path);
 
 // A text as a cell of the workbook holds it: every character XML cannot
 // carry (controls other than tab, line feed and carriage return, U+FFFE,

@@ -14,14 +14,14 @@ const std::string& last_active_receipt_statement() {
   return sql;
 }
 
-std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(last_active_receipt_statement());
+std::optional<Receipt> find_last_active_receipt(store::Connection& conn, std::string_view name) {
+  store::Statement select = conn.prepare(last_active_receipt_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return read_receipt_row(select);
 }
 
-ClientAutofill client_autofill(db::Connection& conn, std::string_view name) {
+ClientAutofill client_autofill(store::Connection& conn, std::string_view name) {
   ClientAutofill out;
   const std::string_view trimmed = trim_view(name);
   if (trimmed.empty()) return out;

@@ -5,10 +5,10 @@
 
 namespace quorvi {
 
-Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
+Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,
                        const NewReceipt& input) {
   const PreparedReceipt p = prepare_receipt_input(input);
-  db::Transaction tx(conn);
+  store::Transaction tx(conn);
 
   Receipt r;
   r.receipt_number = next_receipt_number(conn);
@@ -26,9 +26,9 @@ Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
   r.created_at = platform::rfc3339(clock.now());
   r.paid = input.paid;
 
-  static const std::string insert = db::insert_statement(kReceiptFields, "receipts");
-  db::Statement statement = conn.prepare(insert);
-  db::bind_record(kReceiptFields, statement, r).run();
+  static const std::string insert = store::insert_statement(kReceiptFields, "receipts");
+  store::Statement statement = conn.prepare(insert);
+  store::bind_record(kReceiptFields, statement, r).run();
   tx.commit();
   return r;
 }

@@ -5,12 +5,12 @@
 
 namespace quorvi {
 
-Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
+Receipt update_receipt(store::Connection& conn, const platform::Clock& clock,
                        const UpdateReceipt& input) {
   const PreparedReceipt p = prepare_receipt_input(input.fields);
-  db::Transaction tx(conn);
+  store::Transaction tx(conn);
   {
-    db::Statement status = conn.prepare("SELECT status FROM receipts WHERE id = ?1");
+    store::Statement status = conn.prepare("SELECT status FROM receipts WHERE id = ?1");
     status.bind(1, std::string_view(input.id));
     if (!status.step()) throw Error("Receipt not found");
     if (status.text(0) == "void") throw Error("Voided receipts can't be edited");
@@ -38,12 +38,12 @@ Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
   return stored;
 }
 
-void void_receipt(db::Connection& conn, std::string_view id) {
+void void_receipt(store::Connection& conn, std::string_view id) {
   conn.prepare("UPDATE receipts SET status = 'void' WHERE id = ?1").bind(1, id).run();
   if (conn.changes() == 0) throw Error("Receipt not found");
 }
 
-void set_receipt_paid(db::Connection& conn, std::string_view id, bool paid) {
+void set_receipt_paid(store::Connection& conn, std::string_view id, bool paid) {
   conn.prepare("UPDATE receipts SET paid = ?2 WHERE id = ?1")
       .bind(1, id)
       .bind(2, static_cast<std::int64_t>(paid ? 1 : 0))

@@ -157,7 +157,7 @@ Json serialize_mode_split(const ModeSplit& m) {
 
 }  // namespace
 
-Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
+Analytics get_analytics(store::Connection& conn, const platform::Date& today) {
   const int fy_start = financial_year_start_year(today);
   const std::string start = financial_year_start_date(fy_start);
   Analytics a;
@@ -170,7 +170,7 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
   std::map<std::string, Group, std::less<>> orgs;
   std::unordered_map<std::string, Group*, TextHash, std::equal_to<>> org_of_person;
   {
-    db::Statement people = conn.prepare(kPersonOrgsQuery);
+    store::Statement people = conn.prepare(kPersonOrgsQuery);
     while (people.step()) {
       if (people.is_null(0)) continue;
       Group& org = group_of(orgs, people.text_view(1));
@@ -199,7 +199,7 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
     day.clear();
   };
   {
-    db::Statement receipts = conn.prepare(kYearReceiptsQuery);
+    store::Statement receipts = conn.prepare(kYearReceiptsQuery);
     receipts.bind(1, start);
     while (receipts.step()) {
       const std::string_view row_date = receipts.text_view(1);

@@ -49,7 +49,7 @@ inline constexpr const char* kYearReceiptsQuery =
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
-Analytics get_analytics(db::Connection& conn, const platform::Date& today);
+Analytics get_analytics(store::Connection& conn, const platform::Date& today);
 
 Json serialize_analytics(const Analytics& analytics);
 

@@ -76,9 +76,10 @@ std::vector<MonthPoint> build_month_series(std::vector<std::string> keys,
   return series;
 }
 
-std::vector<MonthPoint> active_month_series(db::Connection& conn, std::vector<std::string> keys) {
+std::vector<MonthPoint> active_month_series(store::Connection& conn,
+                                            std::vector<std::string> keys) {
   MonthTotalsMap per_month;
-  db::Statement months = conn.prepare(kMonthTotalsQuery);
+  store::Statement months = conn.prepare(kMonthTotalsQuery);
   months.bind(1, keys.front() + "-01");
   while (months.step()) {
     per_month[months.text(0)] = MonthTotals{months.real(1), months.integer(2)};

@@ -68,7 +68,7 @@ inline constexpr const char* kDueClientsQuery =
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
-Reminders get_reminders(db::Connection& conn, const platform::Date& today);
+Reminders get_reminders(store::Connection& conn, const platform::Date& today);
 
 Json serialize_reminders(const Reminders& reminders);
 

@@ -30,7 +30,7 @@ struct Stats {
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
-Stats get_stats(db::Connection& conn, const platform::Date& today);
+Stats get_stats(store::Connection& conn, const platform::Date& today);
 
 Json serialize_stats(const Stats& stats);
 

@@ -69,13 +69,13 @@ void Call::send(std::string text) {
     // Messages reach the page in the order they are sent, so answers arrive
     // in the order the calls were answered.
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        page_extension::kAnswerMessage, g_variant_new("(t)", static_cast<guint64>(id_)), fds);
+        web_extension::kAnswerMessage, g_variant_new("(t)", static_cast<guint64>(id_)), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
   }
   g_object_unref(view_);
   view_ = nullptr;
-  const bool big = text.size() >= page_extension::kBigAnswer;
+  const bool big = text.size() >= web_extension::kBigAnswer;
   std::string().swap(text);
   // The allocator keeps the memory of a freed answer of years of receipts
   // for the next one (some 40 MiB after a whole list); it goes back to the

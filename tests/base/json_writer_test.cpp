@@ -217,7 +217,7 @@ TEST(JsonWriter, EscapingInPlacePutsEveryPieceWhereItBelongs) {
 class WrittenListsTest : public CommandTest {
  protected:
   void SetUp() override {
-    db::Connection conn = open();
+    store::Connection conn = open();
     const std::vector<std::string> texts = tricky_texts();
     const std::vector<double> amounts = {0.1, 1e21, 2500.5, 1500.0, 0.0, 99999999.99, 1e-7};
     conn.exec(
@@ -273,7 +273,7 @@ std::string dumped_list(const std::vector<Record>& records, Serializer serialize
 }
 
 TEST_F(WrittenListsTest, ListsAreTheSameTextAsTheSerializedRecords) {
-  db::Connection conn = open();
+  store::Connection conn = open();
   const std::vector<ReceiptQuery> queries = [] {
     ReceiptQuery everything, search, dated;
     search.search = "  a ";
@@ -304,7 +304,7 @@ TEST_F(WrittenListsTest, CommandsAnswerTheWrittenText) {
   ASSERT_TRUE(reply.ok) << reply.error;
   ASSERT_TRUE(reply.text.has_value());
   EXPECT_TRUE(reply.value.is_null());
-  db::Connection conn = open();
+  store::Connection conn = open();
   EXPECT_EQ(reply_value_text(reply),
             dump(serialize_receipt(get_receipt(conn, "r1"))).insert(0, "[") + "]");
 }
@@ -333,7 +333,7 @@ TEST_F(WrittenListsTest, AnUnreadableRowFailsTheWrittenListWithTheSameText) {
        "UPDATE places SET created_at = '' WHERE id = 'p2'", "list_places", Json::object()},
   };
   for (const Case& c : cases) {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(c.broken);
     std::string from_records;
     try {

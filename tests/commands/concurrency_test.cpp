@@ -140,7 +140,7 @@ TEST(ConcurrencyTest, BackupsTakenWhileAnotherInstanceWritesEachHoldAStateThatEx
   // and takes long enough for commits to land in the middle of it.
   constexpr int kSeeded = 3000;
   {
-    db::Connection conn = db::open_app_db(app);
+    store::Connection conn = store::open_app_db(app);
     conn.exec(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 3000) "
         "INSERT INTO receipts (id, receipt_number, client_name, service_description, "

@@ -367,7 +367,7 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
   const platform::FixedClock clock(local_time(2026, 12, 16));
   const platform::App app(data, clock);
   auto seed = [&app](int receipts, const char* who) {
-    db::Connection conn = db::open_app_db(app);
+    store::Connection conn = store::open_app_db(app);
     conn.exec("DELETE FROM receipts;");
     const std::string sql =
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT " +

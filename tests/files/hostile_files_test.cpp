@@ -522,7 +522,7 @@ TEST_F(FullDiskTest, RestoreIntoAFullOrReadOnlyDataFolderKeepsTheOldDatabase) {
   const fs::path backup = dir_.path() / "backup.db";
   write_bytes(backup, ledger_);
   {
-    db::Connection conn = db::Connection::open(backup.string());
+    store::Connection conn = store::Connection::open(backup.string());
     conn.exec(
         "DELETE FROM clients; UPDATE receipts SET client_id = NULL;"
         "DELETE FROM settings WHERE key = 'clients_backfilled';");

@@ -269,7 +269,7 @@ TEST_F(ReportingTest, AnalyticsTopOrganisationsGoThroughTheLinkedPerson) {
   // A receipt of Rede's name that is linked to nobody counts for no organisation.
   const Json unlinked = receipt("Rede", 5000, "2026-09-01");
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.prepare("UPDATE receipts SET client_id = NULL WHERE id = ?1")
         .bind(1, unlinked["id"].get<std::string>())
         .run();
@@ -426,14 +426,14 @@ TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
   // on their days), void and unlinked receipts, links to people deleted long
   // ago and dates the calendar functions cannot read.
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     std::uint64_t seed = 17;
     auto next = [&seed](std::uint64_t n) {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       return (seed >> 33) % n;
     };
     std::vector<std::string> ids;
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     for (int i = 0; i < 300; ++i) {
       ids.push_back(std::to_string(next(1000000)) + "-" + std::to_string(i));
       conn.prepare("INSERT INTO clients (id, name, contact, created_at) VALUES (?1, ?2, ?3, ?4)")
@@ -465,7 +465,7 @@ TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
     }
     tx.commit();
   }
-  db::Connection conn = open();
+  store::Connection conn = open();
   int listed = 0;
   for (int day = 0; day < 2400; day += 11) {
     const platform::Date when = platform::add_days(platform::Date{2021, 12, 1}, day);
@@ -473,7 +473,7 @@ TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", when.year, when.month, when.day);
     Json expected = Json::array();
-    db::Statement plain = conn.prepare(kPlainDueClientsQuery);
+    store::Statement plain = conn.prepare(kPlainDueClientsQuery);
     plain.bind(1, std::string(text));
     while (plain.step()) {
       expected.push_back({{"id", plain.text(0)},
@@ -509,7 +509,7 @@ TEST_F(ReportingTest, BackupAgeFromTheLastBackupSetting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      db::Connection conn = open();
+      store::Connection conn = open();
       conn.exec("DELETE FROM receipts; DELETE FROM settings WHERE key = 'last_backup'");
     }
     if (c.receipts) {

@@ -20,7 +20,7 @@ namespace quorvi::testing {
 namespace {
 
 // The detail lines of the engine's query plan.
-std::vector<std::string> plan_of(db::Connection& conn, const std::string& sql) {
+std::vector<std::string> plan_of(store::Connection& conn, const std::string& sql) {
   std::vector<std::string> lines;
   sqlite3_stmt* stmt = nullptr;
   const std::string explain = "EXPLAIN QUERY PLAN " + sql;
@@ -103,7 +103,7 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
       {"place list count", place_list_statement(), {"idx_clients_place"}, {"SCAN c"}},
   };
 
-  db::Connection conn = open();
+  store::Connection conn = open();
   for (const PlanCase& c : cases) {
     const std::string plan = joined(plan_of(conn, c.sql));
     for (const std::string& used : c.uses) {

@@ -18,7 +18,7 @@ struct FailureCase {
 };
 
 TEST(SqliteErrorTest, AFailedStatementKeepsTheEnginesExtendedCode) {
-  db::Connection conn = db::Connection::open(":memory:");
+  store::Connection conn = store::Connection::open(":memory:");
   conn.exec(
       "CREATE TABLE t (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
       "INSERT INTO t VALUES ('1', 'Acme');");

@@ -47,7 +47,7 @@ class CommandTest : public ::testing::Test {
   std::string error(std::string_view name, const Json& args = Json::object());
 
   // A direct connection to the same database, for arranging and checking.
-  db::Connection open() { return db::open_app_db(app_); }
+  store::Connection open() { return store::open_app_db(app_); }
   std::filesystem::path data_dir() const { return dir_.path() / "data"; }
   // Advances the clock by one millisecond, so consecutive records differ.
   void tick();

@@ -34,7 +34,7 @@ constexpr std::size_t kMaxPackage = std::size_t{512} << 20;
 
 // An update the page holds by its resource id.
 struct Update {
-  UpdateManifest manifest;
+  updater::UpdateManifest manifest;
   std::shared_ptr<const std::string> package;  // verified bytes once downloaded
 };
 
@@ -110,9 +110,9 @@ class ChannelHold {
 };
 
 // Downloads and verifies the package; events go to the channel in order.
-std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> channel) {
+std::string download(const updater::UpdateManifest& manifest, std::shared_ptr<Channel> channel) {
   const ChannelHold events(std::move(channel));
-  HttpsRequest request;
+  updater::HttpsRequest request;
   request.url = manifest.url;
   request.accept = "application/octet-stream";
   request.max_bytes = kMaxPackage;
@@ -124,10 +124,10 @@ std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> ch
   request.on_chunk = [&](std::size_t size) {
     events.send(Json{{"event", "Progress"}, {"data", {{"chunkLength", size}}}});
   };
-  std::string package = https_get(request);
+  std::string package = updater::https_get(request);
   events.send(Json{{"event", "Finished"}});
-  verify_minisign(parse_minisign_key(config::updater_config().pubkey),
-                  parse_minisign_signature(manifest.signature), package);
+  updater::verify_minisign(updater::parse_minisign_key(config::updater_config().pubkey),
+                           updater::parse_minisign_signature(manifest.signature), package);
   return package;
 }
 
@@ -135,7 +135,7 @@ std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> ch
 // file, /proc/self/exe names the unlinked old one.
 void install(const std::string& package, const std::string& executable) {
   if (executable.empty()) throw Error("The program's own executable could not be found");
-  install_executable(package, executable);
+  updater::install_executable(package, executable);
 }
 
 class UpdaterService : public Service {
@@ -183,14 +183,15 @@ class UpdaterService : public Service {
     run_off_thread(
         call,
         [] {
-          HttpsRequest request;
+          updater::HttpsRequest request;
           request.url = std::string(config::updater_config().endpoint);
           request.accept = "application/json";
           request.max_bytes = kMaxManifest;
-          return parse_update_manifest(https_get(request), update_target());
+          return updater::parse_update_manifest(updater::https_get(request),
+                                                updater::update_target());
         },
-        [](const UpdateManifest& manifest, const CallPtr& answer) {
-          if (!is_newer_version(manifest.version, config::kVersion)) {
+        [](const updater::UpdateManifest& manifest, const CallPtr& answer) {
+          if (!updater::is_newer_version(manifest.version, config::kVersion)) {
             answer->ok(nullptr);
             return;
           }

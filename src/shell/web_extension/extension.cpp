@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace protocol = quorvi::shell::page_extension;
+namespace protocol = quorvi::shell::web_extension;
 
 // A writer that could still change or shrink the memory would make the
 // mapping a moving target (or a SIGBUS), so only a fully sealed one is read.
