@@ -34,8 +34,8 @@ quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& l
 }
 
 int run_stdio(const quorvi::platform::App& app) {
-  // A pipe holds 64 KiB: a list of years of receipts would cross it in some
-  // three hundred turns of writer and reader. Refused where stdout is not a
+  // A list of years of receipts would cross a pipe of the default size in
+  // hundreds of turns of writer and reader. Refused where stdout is not a
   // pipe, which changes nothing.
   fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   std::string line;

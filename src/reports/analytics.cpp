@@ -88,9 +88,9 @@ Group& group_of(Map& groups, std::string_view key) {
   return it->second;
 }
 
-// Adds one receipt; true when it is the first to reach the group's latest
-// date, the row a plain column beside MAX(date) is taken from. Rows arrive
-// in date order, so only a later date takes over.
+// Adds one receipt; true when it is the first of the group's latest date,
+// whose client name then names the group. Rows arrive in date order, so only
+// a later date takes over.
 bool add_to(Group& group, double amount, const std::string& date) {
   const bool latest = group.count == 0 || date > group.last_date;
   if (latest) group.last_date = date;
@@ -106,8 +106,8 @@ const Group* group_at(const Group* group) {
   return group;
 }
 
-// ORDER BY 2 DESC over the groups in their GROUP BY order: the engine puts
-// groups of equal amount in the reverse of that order.
+// Largest amount first; groups of equal amount in the reverse of their key
+// order.
 template <typename Map>
 std::vector<const Group*> largest_first(const Map& groups, std::size_t limit) {
   std::vector<const Group*> out;
@@ -126,8 +126,8 @@ std::vector<TopEntry> top_entries(const std::vector<const Group*>& groups) {
   return out;
 }
 
-// The month key substr(date, 1, 7) gives: seven characters, not bytes, and
-// none past a NUL.
+// The month key of a date: its first seven characters, not bytes, and none
+// past a NUL.
 std::string_view month_of(std::string_view date) {
   std::size_t end = 0;
   for (int chars = 0; chars < 7 && end < date.size() && date[end] != '\0'; ++chars) {
@@ -163,8 +163,8 @@ Analytics get_analytics(store::Connection& conn, const platform::Date& today) {
   Analytics a;
   a.fy_label = financial_year_label(fy_start);
 
-  // Modes and organisations ordered by their keys as bytes, as GROUP BY
-  // gives them; the client names are put in NOCASE order at the end.
+  // Modes and organisations ordered by their keys as bytes; the client names
+  // are put in NOCASE order at the end.
   std::map<std::string, Group, std::less<>> modes;
   std::unordered_map<std::string, Group, TextHash, std::equal_to<>> clients;
   std::map<std::string, Group, std::less<>> orgs;

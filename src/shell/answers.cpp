@@ -77,9 +77,9 @@ void Call::send(std::string text) {
   view_ = nullptr;
   const bool big = text.size() >= web_extension::kBigAnswer;
   std::string().swap(text);
-  // The allocator keeps the memory of a freed answer of years of receipts
-  // for the next one (some 40 MiB after a whole list); it goes back to the
-  // system, and the next answer asks anew.
+  // The allocator would keep the memory of a freed answer of years of
+  // receipts for the next one; it goes back to the system, and the next
+  // answer asks anew.
   if (big) malloc_trim(0);
 }
 

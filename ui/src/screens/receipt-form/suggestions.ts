@@ -1,9 +1,9 @@
 // The suggestions of the client-name field. The web view's own drop-down
 // redraws itself row by row whenever its list changes, at a cost that grows
-// with the square of its rows: thousands of names froze the window for
-// minutes. It is given only what can help now: the names holding what has
-// been typed, a few dozen at most, in the order the directory answered them;
-// two people of the same name fill the field alike, so the name shows once.
+// with the square of its rows, so it is given only what can help now: the
+// names holding what has been typed, a few dozen at most, in the order the
+// directory answered them; two people of the same name fill the field alike,
+// so the name shows once.
 
 /** The most names the field suggests at once. */
 export const suggestionLimit = 30;
