@@ -158,11 +158,17 @@ std::vector<Case> receipt_list_cases() {
 std::vector<Case> report_cases() {
   return {
       {"get_stats", "get_stats", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_stats(*d.conn, d.today)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(reports::get_stats(*d.conn, d.today));
+       }},
       {"get_analytics", "get_analytics", 20, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_analytics(*d.conn, d.today)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(reports::get_analytics(*d.conn, d.today));
+       }},
       {"get_reminders", "get_reminders", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_reminders(*d.conn, d.today)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(reports::get_reminders(*d.conn, d.today));
+       }},
   };
 }
 
@@ -320,7 +326,7 @@ std::vector<Case> file_cases() {
          return Json{{"path", (d.dir / "export.xlsx").string()}};
        },
        [](SizeData& d, const Json&) {
-         write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string());
+         files::write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string());
        }},
       // The floor of a backup or a restore is a plain copy of the file.
       {"backup_db", "backup_db", 0, true, nullptr,
@@ -470,7 +476,7 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   // The first opening brings the copy up to this build's schema (indexes
   // included), so that no timed call pays for building an index.
   d->conn = std::make_unique<store::Connection>(store::open_app_db(*d->app));
-  d->today = calendar_date(seed_today());
+  d->today = reports::calendar_date(seed_today());
 
   // The busiest person (most active receipts), billed by the name as the
   // directory has it.

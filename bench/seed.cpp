@@ -245,7 +245,7 @@ Service service_for(Rng& rng, const platform::Date& date) {
     const bool business = rng.chance(0.3);
     static constexpr const char* kForms[] = {"ITR-1 filing", "ITR-2 filing", "ITR filing"};
     s.description = std::string(business ? "ITR-3 filing" : rng.pick(kForms)) + " AY " +
-                    financial_year_span(fy);
+                    reports::financial_year_span(fy);
     s.amount = business ? rounded(rng, 3000, 15000, 500) : rounded(rng, 800, 5000, 100);
   } else if (roll < 0.50) {
     s.description =
@@ -254,10 +254,10 @@ Service service_for(Rng& rng, const platform::Date& date) {
   } else if (roll < 0.60) {
     const int quarter = date.month >= 4 ? (date.month - 4) / 3 + 1 : 4;
     s.description = "TDS return Q" + std::to_string(quarter == 1 ? 4 : quarter - 1) + " FY " +
-                    financial_year_span(quarter == 1 ? fy - 1 : fy);
+                    reports::financial_year_span(quarter == 1 ? fy - 1 : fy);
     s.amount = rounded(rng, 1500, 6000, 500);
   } else if (roll < 0.66) {
-    s.description = "Tax audit u/s 44AB FY " + financial_year_span(fy - 1);
+    s.description = "Tax audit u/s 44AB FY " + reports::financial_year_span(fy - 1);
     s.amount = rounded(rng, 15000, 75000, 1000);
   } else if (roll < 0.78) {
     s.description = "Bookkeeping — " + period;
@@ -269,7 +269,7 @@ Service service_for(Rng& rng, const platform::Date& date) {
     s.description = rng.chance(0.6) ? "Reply to notice u/s 143(1)" : "Reply to notice u/s 148";
     s.amount = rounded(rng, 2500, 15000, 500);
   } else if (roll < 0.90) {
-    s.description = "Company annual ROC filing FY " + financial_year_span(fy - 1);
+    s.description = "Company annual ROC filing FY " + reports::financial_year_span(fy - 1);
     s.amount = rounded(rng, 8000, 25000, 1000);
   } else if (roll < 0.93) {
     s.description = rng.chance(0.5) ? "GST registration" : "PAN application";

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool has_header = size >= 16 && std::equal(kHeader, kHeader + 16, data);
 
   try {
-    const std::int64_t count = quorvi::restore_database(s.app, source.string());
+    const std::int64_t count = quorvi::files::restore_database(s.app, source.string());
     require(has_header, "a file without the SQLite header was restored");
     require(count >= 0, "a negative receipt count");
     require(s.strays().empty(), "a restore left files beside the database", s.strays());

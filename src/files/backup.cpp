@@ -16,7 +16,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
   return receipts;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::files

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 namespace {
 
@@ -372,4 +372,4 @@ std::int64_t write_export_workbook(store::Connection& conn, const std::string& p
   return static_cast<std::int64_t>(receipts.size());
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::files

@@ -7,7 +7,7 @@
 
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 // One column of a sheet's header: its title and width in Excel character
 // units. Each sheet's columns are constant data walked by the header writer.
@@ -33,4 +33,4 @@ std::int64_t write_export_workbook(store::Connection& conn, const std::string& p
 // characters. The ledger itself keeps the text as it is.
 std::string workbook_cell_text(std::string_view text);
 
-}  // namespace quorvi
+}  // namespace quorvi::files

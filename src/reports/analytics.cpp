@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace quorvi {
+namespace quorvi::reports {
 
 namespace {
 
@@ -246,4 +246,4 @@ Json serialize_analytics(const Analytics& a) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -10,7 +10,7 @@
 #include "reports/calendar.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // The receipts of the financial year, in every figure below: active ones
 // dated on or after the year's 1 April, with no upper bound.
@@ -53,4 +53,4 @@ Analytics get_analytics(store::Connection& conn, const platform::Date& today);
 
 Json serialize_analytics(const Analytics& analytics);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

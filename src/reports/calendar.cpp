@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace quorvi {
+namespace quorvi::reports {
 
 std::string month_key(YearMonth ym) {
   char buf[32];
@@ -99,4 +99,4 @@ Json serialize_month_series(const std::vector<MonthPoint>& series) {
   return json_array(series, serialize_month_point);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

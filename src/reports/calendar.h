@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // The practice's calendar, shared by the reports. A month key is "YYYY-MM",
 // the first seven characters of a receipt's date; the financial year starts
@@ -66,4 +66,4 @@ std::vector<MonthPoint> active_month_series(store::Connection& conn, std::vector
 Json serialize_month_point(const MonthPoint& point);
 Json serialize_month_series(const std::vector<MonthPoint>& series);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

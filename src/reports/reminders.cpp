@@ -4,7 +4,7 @@
 
 #include "store/settings.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 namespace {
 
@@ -106,4 +106,4 @@ Json serialize_reminders(const Reminders& r) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

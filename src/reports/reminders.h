@@ -10,7 +10,7 @@
 #include "platform/calendar.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // One fixed yearly tax date.
 struct TaxCalendarEntry {
@@ -72,4 +72,4 @@ Reminders get_reminders(store::Connection& conn, const platform::Date& today);
 
 Json serialize_reminders(const Reminders& reminders);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -1,6 +1,6 @@
 #include "reports/stats.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 namespace {
 
@@ -74,4 +74,4 @@ Json serialize_stats(const Stats& s) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

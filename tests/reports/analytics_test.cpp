@@ -65,11 +65,11 @@ store::Connection with_schema_indexes_only(store::Connection& from) {
   return copy;
 }
 
-std::vector<TopEntry> reference_top(store::Connection& conn, const char* sql,
-                                    const std::string& start) {
+std::vector<reports::TopEntry> reference_top(store::Connection& conn, const char* sql,
+                                             const std::string& start) {
   store::Statement select = conn.prepare(sql);
   select.bind(1, start);
-  std::vector<TopEntry> out;
+  std::vector<reports::TopEntry> out;
   while (select.step()) {
     out.push_back({select.text(0), select.real(1), select.integer(2), select.optional_text(3)});
   }
@@ -77,11 +77,11 @@ std::vector<TopEntry> reference_top(store::Connection& conn, const char* sql,
 }
 
 // The answer of the five statements on `conn` as it stands (its own indexes).
-Analytics statements_answer(store::Connection& conn, const platform::Date& today) {
-  const int fy_start = financial_year_start_year(today);
-  const std::string start = financial_year_start_date(fy_start);
-  Analytics a;
-  a.fy_label = financial_year_label(fy_start);
+reports::Analytics statements_answer(store::Connection& conn, const platform::Date& today) {
+  const int fy_start = reports::financial_year_start_year(today);
+  const std::string start = reports::financial_year_start_date(fy_start);
+  reports::Analytics a;
+  a.fy_label = reports::financial_year_label(fy_start);
   store::Statement totals = conn.prepare(kTotals);
   totals.bind(1, start);
   totals.step();
@@ -92,17 +92,17 @@ Analytics statements_answer(store::Connection& conn, const platform::Date& today
   while (modes.step()) a.mode_split.push_back({modes.text(0), modes.real(1), modes.integer(2)});
   a.top_clients = reference_top(conn, kTopClients, start);
   a.top_orgs = reference_top(conn, kTopOrgs, start);
-  MonthTotalsMap per_month;
+  reports::MonthTotalsMap per_month;
   store::Statement months = conn.prepare(kMonthTotals);
   months.bind(1, start);
   while (months.step()) per_month[months.text(0)] = {months.real(1), months.integer(2)};
-  a.fy_months =
-      build_month_series(months_from({fy_start, 4}, {today.year, today.month}), per_month);
+  a.fy_months = reports::build_month_series(
+      reports::months_from({fy_start, 4}, {today.year, today.month}), per_month);
   return a;
 }
 
-std::string answer_text(const Analytics& a) {
-  return reply_value_text(Reply::of(serialize_analytics(a)));
+std::string answer_text(const reports::Analytics& a) {
+  return reply_value_text(Reply::of(reports::serialize_analytics(a)));
 }
 
 // The oracle: the statements on the schema's own indexes, checked to be

@@ -177,17 +177,18 @@ TEST_F(ReportingTest, FinancialYearTurnsOnTheFirstOfApril) {
 }
 
 TEST(CalendarRules, LabelsAndMonthKeys) {
-  EXPECT_EQ(financial_year_label(2025), "FY 2025-26");
-  EXPECT_EQ(financial_year_label(2099), "FY 2099-00");
-  EXPECT_EQ(financial_year_label(2009), "FY 2009-10");
-  EXPECT_EQ(financial_year_start_date(2026), "2026-04-01");
-  EXPECT_EQ(month_key({987, 3}), "0987-03");
+  EXPECT_EQ(reports::financial_year_label(2025), "FY 2025-26");
+  EXPECT_EQ(reports::financial_year_label(2099), "FY 2099-00");
+  EXPECT_EQ(reports::financial_year_label(2009), "FY 2009-10");
+  EXPECT_EQ(reports::financial_year_start_date(2026), "2026-04-01");
+  EXPECT_EQ(reports::month_key({987, 3}), "0987-03");
 }
 
 TEST(MonthSeries, OnePointPerKeyWithMissingMonthsZeroAndOthersIgnored) {
-  const MonthTotalsMap totals = {
+  const reports::MonthTotalsMap totals = {
       {"2026-10", {120.5, 3}}, {"2027-01", {999, 9}}, {"2026-08", {1, 1}}};
-  const std::vector<MonthPoint> series = build_month_series({"2026-10", "2026-11"}, totals);
+  const std::vector<reports::MonthPoint> series =
+      reports::build_month_series({"2026-10", "2026-11"}, totals);
   ASSERT_EQ(series.size(), 2u);
   EXPECT_EQ(series[0].month, "2026-10");
   EXPECT_EQ(series[0].amount, 120.5);
