@@ -175,14 +175,16 @@ std::vector<Case> report_cases() {
 std::vector<Case> directory_list_cases() {
   return {
       {"list_orgs", "list_orgs", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(list_orgs(*d.conn)); }},
+       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(directory::list_orgs(*d.conn)); }},
       {"list_places", "list_places", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(list_places(*d.conn)); }},
+       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(directory::list_places(*d.conn)); }},
       {"list_clients (everybody)", "list_clients", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(list_clients(*d.conn)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(directory::list_clients(*d.conn));
+       }},
       {"list_clients (search)", "list_clients", 30, false, nullptr, args_of({{"search", "sharma"}}),
        [](SizeData& d, const Json& a) {
-         benchmark::DoNotOptimize(list_clients(*d.conn, a["search"].get<std::string>()));
+         benchmark::DoNotOptimize(directory::list_clients(*d.conn, a["search"].get<std::string>()));
        }},
       {"client_autofill", "client_autofill", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -246,16 +248,17 @@ std::vector<Case> receipt_write_cases() {
 
 // Records made untimed for the deletes to remove.
 std::string fresh_org(SizeData& d) {
-  return save_org(*d.conn, *d.clock, {std::nullopt, d.next_name("Bench Doomed Org"), "", ""});
+  return directory::save_org(*d.conn, *d.clock,
+                             {std::nullopt, d.next_name("Bench Doomed Org"), "", ""});
 }
 
 std::string fresh_place(SizeData& d) {
-  return save_place(*d.conn, *d.clock,
-                    {std::nullopt, d.next_name("Bench Doomed Place"), d.org_id, ""});
+  return directory::save_place(*d.conn, *d.clock,
+                               {std::nullopt, d.next_name("Bench Doomed Place"), d.org_id, ""});
 }
 
 std::string fresh_person(SizeData& d) {
-  return save_client(
+  return directory::save_client(
       *d.conn, *d.clock,
       {std::nullopt, d.next_name("Bench Doomed Person"), "", "", "", d.org_id, d.place_id});
 }
@@ -274,7 +277,7 @@ std::vector<Case> directory_write_cases() {
                        {"notes", ""}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_org(*d.conn, *d.clock, deserialize_save_org(a["input"]));
+         directory::save_org(*d.conn, *d.clock, directory::deserialize_save_org(a["input"]));
        }},
       {"save_place (new)", "save_place", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -283,7 +286,7 @@ std::vector<Case> directory_write_cases() {
               {{"id", nullptr}, {"name", "Bench Road"}, {"org_id", d.org_id}, {"notes", ""}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_place(*d.conn, *d.clock, deserialize_save_place(a["input"]));
+         directory::save_place(*d.conn, *d.clock, directory::deserialize_save_place(a["input"]));
        }},
       {"save_client (new)", "save_client", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -297,7 +300,7 @@ std::vector<Case> directory_write_cases() {
                        {"place_id", d.place_id}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_client(*d.conn, *d.clock, deserialize_save_client(a["input"]));
+         directory::save_client(*d.conn, *d.clock, directory::deserialize_save_client(a["input"]));
        }},
       {"save_client (edit)", "save_client", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -311,11 +314,13 @@ std::vector<Case> directory_write_cases() {
                        {"place_id", d.place_id}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_client(*d.conn, *d.clock, deserialize_save_client(a["input"]));
+         directory::save_client(*d.conn, *d.clock, directory::deserialize_save_client(a["input"]));
        }},
-      {"delete_org", "delete_org", 5, false, fresh_org, id_arg(), by_id(delete_org)},
-      {"delete_place", "delete_place", 5, false, fresh_place, id_arg(), by_id(delete_place)},
-      {"delete_client", "delete_client", 5, false, fresh_person, id_arg(), by_id(delete_client)},
+      {"delete_org", "delete_org", 5, false, fresh_org, id_arg(), by_id(directory::delete_org)},
+      {"delete_place", "delete_place", 5, false, fresh_place, id_arg(),
+       by_id(directory::delete_place)},
+      {"delete_client", "delete_client", 5, false, fresh_person, id_arg(),
+       by_id(directory::delete_client)},
   };
 }
 

@@ -410,7 +410,8 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       const std::string notes = rng.chance(0.2) ? "GSTIN 27" + letters(rng, 5) + digits(rng, 4) +
                                                       letters(rng, 1) + "1Z" + digits(rng, 1)
                                                 : "";
-      org_ids.push_back(save_org(conn, clock, SaveOrg{std::nullopt, name, contact, notes}));
+      org_ids.push_back(
+          directory::save_org(conn, clock, directory::SaveOrg{std::nullopt, name, contact, notes}));
     }
     tx.commit();
   }
@@ -426,10 +427,10 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       std::optional<std::string> org;
       if (rng.chance(0.85)) org = rng.pick(org_ids);
       clock.set(local(office_moment(rng, first_day - 10 + rng.below(9))));
-      places.push_back(
-          {save_place(conn, clock,
-                      SavePlace{std::nullopt, rng.pick(kPlaces), org, rng.pick(kPlaceNotes)}),
-           org});
+      places.push_back({directory::save_place(conn, clock,
+                                              directory::SavePlace{std::nullopt, rng.pick(kPlaces),
+                                                                   org, rng.pick(kPlaceNotes)}),
+                        org});
     }
     tx.commit();
   }
@@ -469,9 +470,9 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       std::string pan = pan_for(rng, p.name);
       // Typed as it comes; saving trims and upper-cases it.
       if (!pan.empty() && rng.chance(0.1)) pan = " " + lower_ascii(pan) + " ";
-      p.id = save_client(
-          conn, clock,
-          SaveClient{std::nullopt, p.name, p.contact, pan, rng.pick(kPersonNotes), org, place});
+      p.id = directory::save_client(conn, clock,
+                                    directory::SaveClient{std::nullopt, p.name, p.contact, pan,
+                                                          rng.pick(kPersonNotes), org, place});
       people.push_back(std::move(p));
     }
     tx.commit();

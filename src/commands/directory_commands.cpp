@@ -9,36 +9,37 @@ namespace {
 
 std::string list_orgs_command(const platform::App& app, const Args&) {
   store::Connection conn = store::open_app_db(app);
-  return write_organization_list(conn);
+  return directory::write_organization_list(conn);
 }
 
 Json save_org_command(const platform::App& app, const Args& args) {
-  const SaveOrg input = args.record("input", deserialize_save_org);
+  const directory::SaveOrg input = args.record("input", directory::deserialize_save_org);
   store::Connection conn = store::open_app_db(app);
-  return save_org(conn, app.clock(), input);
+  return directory::save_org(conn, app.clock(), input);
 }
 
 std::string list_places_command(const platform::App& app, const Args&) {
   store::Connection conn = store::open_app_db(app);
-  return write_place_list(conn);
+  return directory::write_place_list(conn);
 }
 
 Json save_place_command(const platform::App& app, const Args& args) {
-  const SavePlace input = args.record("input", deserialize_save_place);
+  const directory::SavePlace input = args.record("input", directory::deserialize_save_place);
   store::Connection conn = store::open_app_db(app);
-  return save_place(conn, app.clock(), input);
+  return directory::save_place(conn, app.clock(), input);
 }
 
 std::string list_clients_command(const platform::App& app, const Args& args) {
   const std::optional<std::string> search = args.optional_text("search");
   store::Connection conn = store::open_app_db(app);
-  return write_client_list(conn, search ? std::string_view(*search) : std::string_view());
+  return directory::write_client_list(conn,
+                                      search ? std::string_view(*search) : std::string_view());
 }
 
 Json save_client_command(const platform::App& app, const Args& args) {
-  const SaveClient input = args.record("input", deserialize_save_client);
+  const directory::SaveClient input = args.record("input", directory::deserialize_save_client);
   store::Connection conn = store::open_app_db(app);
-  return save_client(conn, app.clock(), input);
+  return directory::save_client(conn, app.clock(), input);
 }
 
 Json client_autofill_command(const platform::App& app, const Args& args) {
@@ -50,13 +51,13 @@ Json client_autofill_command(const platform::App& app, const Args& args) {
 constexpr Command kCommands[] = {
     {"list_orgs", nullptr, list_orgs_command},
     {"save_org", save_org_command},
-    {"delete_org", by_id_command<delete_org>},
+    {"delete_org", by_id_command<directory::delete_org>},
     {"list_places", nullptr, list_places_command},
     {"save_place", save_place_command},
-    {"delete_place", by_id_command<delete_place>},
+    {"delete_place", by_id_command<directory::delete_place>},
     {"list_clients", nullptr, list_clients_command},
     {"save_client", save_client_command},
-    {"delete_client", by_id_command<delete_client>},
+    {"delete_client", by_id_command<directory::delete_client>},
     {"client_autofill", client_autofill_command},
 };
 

@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 // The directory's read side. Every list is ordered by name with SQLite's
 // NOCASE collation (ASCII letters folded only) and has no limit. A failed
@@ -97,4 +97,4 @@ void delete_org(store::Connection& conn, std::string_view id);
 void delete_place(store::Connection& conn, std::string_view id);
 void delete_client(store::Connection& conn, std::string_view id);
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

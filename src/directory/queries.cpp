@@ -3,7 +3,7 @@
 #include "base/values.h"
 #include "directory/directory.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::optional<std::string> find_client_id_by_name(store::Connection& conn, std::
   return select.text(0);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

@@ -4,7 +4,7 @@
 
 #include "base/values.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 namespace {
 
@@ -126,4 +126,4 @@ void write_client_row(JsonWriter& out, const store::Statement& row) {
   store::write_row(kClientFields, out, row);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

@@ -10,7 +10,7 @@
 #include "store/fields.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 // The directory's records as the commands answer them. Absent links and
 // names of missing link targets are empty optionals (null in JSON); contact,
@@ -162,4 +162,4 @@ void write_organization_row(JsonWriter& out, const store::Statement& row);
 void write_place_row(JsonWriter& out, const store::Statement& row);
 void write_client_row(JsonWriter& out, const store::Statement& row);
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

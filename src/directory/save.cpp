@@ -5,7 +5,7 @@
 #include "directory/directory.h"
 #include "platform/uuid.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 namespace {
 
@@ -200,4 +200,4 @@ void delete_client(store::Connection& conn, std::string_view id) {
   run_each(conn, {kDetachClientReceipts, "DELETE FROM clients WHERE id = ?1"}, id);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

@@ -185,9 +185,9 @@ void check_objects(store::Connection& conn) {
 // fails here and not in a later list or export.
 void read_everything(store::Connection& conn) {
   list_receipts(conn, ReceiptQuery{});
-  list_clients(conn);
-  list_orgs(conn);
-  list_places(conn);
+  directory::list_clients(conn);
+  directory::list_orgs(conn);
+  directory::list_places(conn);
   store::Statement settings = conn.prepare("SELECT key, value FROM settings");
   while (settings.step()) {
     settings.text_view(0);

@@ -25,14 +25,14 @@ ClientAutofill client_autofill(store::Connection& conn, std::string_view name) {
   ClientAutofill out;
   const std::string_view trimmed = trim_view(name);
   if (trimmed.empty()) return out;
-  out.client = find_client_by_name(conn, trimmed);
+  out.client = directory::find_client_by_name(conn, trimmed);
   out.last_receipt = find_last_active_receipt(conn, trimmed);
   return out;
 }
 
 Json client_autofill_to_json(const ClientAutofill& a) {
   Json out = Json::object();
-  out["client"] = a.client ? serialize_client(*a.client) : Json(nullptr);
+  out["client"] = a.client ? directory::serialize_client(*a.client) : Json(nullptr);
   out["last_receipt"] = a.last_receipt ? serialize_receipt(*a.last_receipt) : Json(nullptr);
   return out;
 }

@@ -14,7 +14,7 @@ namespace quorvi {
 // The person of a typed name and the newest active receipt of that name,
 // found independently of each other.
 struct ClientAutofill {
-  std::optional<Client> client;
+  std::optional<directory::Client> client;
   std::optional<Receipt> last_receipt;
 };
 

@@ -12,8 +12,8 @@ Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,
 
   Receipt r;
   r.receipt_number = next_receipt_number(conn);
-  r.client_id =
-      resolve_receipt_client(conn, clock, input.client_id, p.client_name, p.client_contact);
+  r.client_id = directory::resolve_receipt_client(conn, clock, input.client_id, p.client_name,
+                                                  p.client_contact);
   r.id = platform::new_uuid_v4();
   r.client_name = p.client_name;
   r.client_contact = p.client_contact;

@@ -15,8 +15,8 @@ Receipt update_receipt(store::Connection& conn, const platform::Clock& clock,
     if (!status.step()) throw Error("Receipt not found");
     if (status.text(0) == "void") throw Error("Voided receipts can't be edited");
   }
-  const std::string client_id =
-      resolve_receipt_client(conn, clock, input.fields.client_id, p.client_name, p.client_contact);
+  const std::string client_id = directory::resolve_receipt_client(
+      conn, clock, input.fields.client_id, p.client_name, p.client_contact);
   conn.prepare(
           "UPDATE receipts SET client_name = ?2, client_contact = ?3, service_description = ?4,\n"
           "amount = ?5, amount_in_words = ?6, payment_mode = ?7, date = ?8, client_id = ?9, "

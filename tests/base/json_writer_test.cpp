@@ -288,13 +288,14 @@ TEST_F(WrittenListsTest, ListsAreTheSameTextAsTheSerializedRecords) {
   }
   EXPECT_GT(Json::parse(write_receipt_list(conn, {})).size(), 40u);
   for (std::string_view search : {"", "  ", "o", "%", "Pune"}) {
-    EXPECT_EQ(write_client_list(conn, search),
-              dumped_list(query_clients(conn, search), serialize_client))
+    EXPECT_EQ(directory::write_client_list(conn, search),
+              dumped_list(directory::query_clients(conn, search), directory::serialize_client))
         << search;
   }
-  EXPECT_EQ(write_organization_list(conn),
-            dumped_list(query_organizations(conn), serialize_organization));
-  EXPECT_EQ(write_place_list(conn), dumped_list(query_places(conn), serialize_place));
+  EXPECT_EQ(directory::write_organization_list(conn),
+            dumped_list(directory::query_organizations(conn), directory::serialize_organization));
+  EXPECT_EQ(directory::write_place_list(conn),
+            dumped_list(directory::query_places(conn), directory::serialize_place));
 }
 
 TEST_F(WrittenListsTest, CommandsAnswerTheWrittenText) {
@@ -339,9 +340,9 @@ TEST_F(WrittenListsTest, AnUnreadableRowFailsTheWrittenListWithTheSameText) {
     try {
       const std::string command = c.command;
       if (command == "list_receipts") list_receipts(conn, {});
-      if (command == "list_clients") query_clients(conn, "");
-      if (command == "list_orgs") query_organizations(conn);
-      if (command == "list_places") query_places(conn);
+      if (command == "list_clients") directory::query_clients(conn, "");
+      if (command == "list_orgs") directory::query_organizations(conn);
+      if (command == "list_places") directory::query_places(conn);
     } catch (const Error& e) {
       from_records = e.what();
     }

@@ -547,13 +547,15 @@ TEST_F(DirectoryTest, TheWholeListAnswersWhatThePerPersonFiguresAnswer) {
     tx.commit();
   }
   store::Connection conn = open();
-  store::Statement per_person = conn.prepare(client_select() + " ORDER BY c.name COLLATE NOCASE");
+  store::Statement per_person =
+      conn.prepare(directory::client_select() + " ORDER BY c.name COLLATE NOCASE");
   Json expected = Json::array();
-  while (per_person.step()) expected.push_back(serialize_client(read_client_row(per_person)));
+  while (per_person.step())
+    expected.push_back(directory::serialize_client(directory::read_client_row(per_person)));
   ASSERT_EQ(expected.size(), 60u);
   const Json answered = clients();
   EXPECT_EQ(answered.dump(), expected.dump());
-  EXPECT_EQ(write_client_list(conn, ""),
+  EXPECT_EQ(directory::write_client_list(conn, ""),
             expected.dump(-1, ' ', false, Json::error_handler_t::replace));
   int with_receipts = 0;
   for (const Json& c : answered) with_receipts += c["receipt_count"].get<int>() > 0 ? 1 : 0;
