@@ -132,16 +132,16 @@ std::vector<Case> opening_and_setting_cases() {
 
 std::vector<Case> receipt_list_cases() {
   auto list = [](const char* label, double target, bool heavy, Json query) {
-    return Case{
-        label,
-        "list_receipts",
-        target,
-        heavy,
-        nullptr,
-        args_of({{"query", std::move(query)}}),
-        [](SizeData& d, const Json& a) {
-          benchmark::DoNotOptimize(list_receipts(*d.conn, deserialize_receipt_query(a["query"])));
-        }};
+    return Case{label,
+                "list_receipts",
+                target,
+                heavy,
+                nullptr,
+                args_of({{"query", std::move(query)}}),
+                [](SizeData& d, const Json& a) {
+                  benchmark::DoNotOptimize(receipts::list_receipts(
+                      *d.conn, receipts::deserialize_receipt_query(a["query"])));
+                }};
   };
   return {
       list("list_receipts (everything)", 250, true, Json::object()),
@@ -191,7 +191,7 @@ std::vector<Case> directory_list_cases() {
          return Json{{"name", d.person_name}};
        },
        [](SizeData& d, const Json& a) {
-         benchmark::DoNotOptimize(client_autofill(*d.conn, a["name"].get<std::string>()));
+         benchmark::DoNotOptimize(receipts::client_autofill(*d.conn, a["name"].get<std::string>()));
        }},
   };
 }
@@ -210,7 +210,7 @@ Json new_receipt_args(SizeData& d, bool with_id) {
 
 std::vector<Case> receipt_write_cases() {
   auto create = [](SizeData& d, const Json& a) {
-    create_receipt(*d.conn, *d.clock, deserialize_new_receipt(a["input"]));
+    receipts::create_receipt(*d.conn, *d.clock, receipts::deserialize_new_receipt(a["input"]));
   };
   return {
       {"create_receipt", "create_receipt", 5, false, nullptr,
@@ -231,17 +231,20 @@ std::vector<Case> receipt_write_cases() {
                        {"paid", false}}}};
        },
        [](SizeData& d, const Json& a) {
-         update_receipt(*d.conn, *d.clock, deserialize_update_receipt(a["input"]));
+         receipts::update_receipt(*d.conn, *d.clock,
+                                  receipts::deserialize_update_receipt(a["input"]));
        }},
       {"void_receipt", "void_receipt", 5, false,
        [](SizeData& d) { return d.take_active_receipt(); }, id_arg(),
-       [](SizeData& d, const Json& a) { void_receipt(*d.conn, a["id"].get<std::string>()); }},
+       [](SizeData& d, const Json& a) {
+         receipts::void_receipt(*d.conn, a["id"].get<std::string>());
+       }},
       {"set_receipt_paid", "set_receipt_paid", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
          return Json{{"id", d.edited_receipt}, {"paid", (++d.serial % 2) != 0}};
        },
        [](SizeData& d, const Json& a) {
-         set_receipt_paid(*d.conn, a["id"].get<std::string>(), a["paid"].get<bool>());
+         receipts::set_receipt_paid(*d.conn, a["id"].get<std::string>(), a["paid"].get<bool>());
        }},
   };
 }

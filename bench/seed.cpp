@@ -502,7 +502,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       person = &people[static_cast<std::size_t>(rng.below(static_cast<int>(pool)))];
     }
 
-    NewReceipt input;
+    receipts::NewReceipt input;
     input.client_name = person->name;
     // Typed by hand now and then, in another case or with stray blanks;
     // otherwise filled in from the directory with the person's id.
@@ -519,7 +519,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
     input.date = platform::format_date(r.date);
     input.paid = !rng.chance(0.10);
     clock.set(local(r.entered));
-    receipt_ids.push_back(create_receipt(conn, clock, input).id);
+    receipt_ids.push_back(receipts::create_receipt(conn, clock, input).id);
   }
 
   // Three in a hundred voided: mistakes caught later.
@@ -528,7 +528,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
     std::string& id =
         receipt_ids[static_cast<std::size_t>(rng.below(static_cast<int>(receipt_ids.size())))];
     if (id.empty()) continue;
-    void_receipt(conn, id);
+    receipts::void_receipt(conn, id);
     id.clear();
     ++done;
   }

@@ -45,7 +45,7 @@ Json save_client_command(const platform::App& app, const Args& args) {
 Json client_autofill_command(const platform::App& app, const Args& args) {
   const std::string name = args.text("name");
   store::Connection conn = store::open_app_db(app);
-  return client_autofill_to_json(client_autofill(conn, name));
+  return receipts::client_autofill_to_json(receipts::client_autofill(conn, name));
 }
 
 constexpr Command kCommands[] = {

@@ -7,35 +7,35 @@ namespace quorvi {
 namespace {
 
 Json create_receipt_command(const platform::App& app, const Args& args) {
-  const NewReceipt input = args.record("input", deserialize_new_receipt);
+  const receipts::NewReceipt input = args.record("input", receipts::deserialize_new_receipt);
   store::Connection conn = store::open_app_db(app);
-  return serialize_receipt(create_receipt(conn, app.clock(), input));
+  return receipts::serialize_receipt(receipts::create_receipt(conn, app.clock(), input));
 }
 
 std::string list_receipts_command(const platform::App& app, const Args& args) {
-  const ReceiptQuery query = args.record("query", deserialize_receipt_query);
+  const receipts::ReceiptQuery query = args.record("query", receipts::deserialize_receipt_query);
   store::Connection conn = store::open_app_db(app);
-  return write_receipt_list(conn, query);
+  return receipts::write_receipt_list(conn, query);
 }
 
 Json set_receipt_paid_command(const platform::App& app, const Args& args) {
   const std::string id = args.text("id");
   const bool paid = args.boolean("paid");
   store::Connection conn = store::open_app_db(app);
-  set_receipt_paid(conn, id, paid);
+  receipts::set_receipt_paid(conn, id, paid);
   return nullptr;
 }
 
 Json update_receipt_command(const platform::App& app, const Args& args) {
-  const UpdateReceipt input = args.record("input", deserialize_update_receipt);
+  const receipts::UpdateReceipt input = args.record("input", receipts::deserialize_update_receipt);
   store::Connection conn = store::open_app_db(app);
-  return serialize_receipt(update_receipt(conn, app.clock(), input));
+  return receipts::serialize_receipt(receipts::update_receipt(conn, app.clock(), input));
 }
 
 constexpr Command kCommands[] = {
     {"create_receipt", create_receipt_command},
     {"list_receipts", nullptr, list_receipts_command},
-    {"void_receipt", by_id_command<void_receipt>},
+    {"void_receipt", by_id_command<receipts::void_receipt>},
     {"set_receipt_paid", set_receipt_paid_command},
     {"update_receipt", update_receipt_command},
 };

@@ -184,7 +184,7 @@ void check_objects(store::Connection& conn) {
 // value of the wrong type (a number where a name belongs, a blob anywhere)
 // fails here and not in a later list or export.
 void read_everything(store::Connection& conn) {
-  list_receipts(conn, ReceiptQuery{});
+  receipts::list_receipts(conn, receipts::ReceiptQuery{});
   directory::list_clients(conn);
   directory::list_orgs(conn);
   directory::list_places(conn);

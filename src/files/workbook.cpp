@@ -318,7 +318,8 @@ void write_sheet(Workbook& book, lxw_format* money, const char* name,
 }  // namespace
 
 std::int64_t write_export_workbook(store::Connection& conn, const std::string& path) {
-  const std::vector<Receipt> receipts = list_receipts(conn, ReceiptQuery{});
+  const std::vector<receipts::Receipt> receipts =
+      receipts::list_receipts(conn, receipts::ReceiptQuery{});
   const std::vector<directory::Client> people = directory::list_clients(conn);
   const std::vector<directory::Organization> organisations = directory::list_orgs(conn);
   const std::vector<directory::Place> places = directory::list_places(conn);
@@ -334,7 +335,7 @@ std::int64_t write_export_workbook(store::Connection& conn, const std::string& p
     format_set_num_format(money, kMoneyFormat);
 
     write_sheet(book, money, "Receipts", kReceiptSheet, receipts,
-                [](RowWriter& row, const Receipt& r) {
+                [](RowWriter& row, const receipts::Receipt& r) {
                   row.text(r.receipt_number)
                       .text(r.date)
                       .text(r.client_name)

@@ -5,7 +5,7 @@
 #include "base/values.h"
 #include "directory/directory.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 const std::string& last_active_receipt_statement() {
   static const std::string sql = "SELECT " + receipt_columns() +
@@ -37,4 +37,4 @@ Json client_autofill_to_json(const ClientAutofill& a) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -9,7 +9,7 @@
 #include "receipts/receipts.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 // The person of a typed name and the newest active receipt of that name,
 // found independently of each other.
@@ -28,4 +28,4 @@ ClientAutofill client_autofill(store::Connection& conn, std::string_view name);
 
 Json client_autofill_to_json(const ClientAutofill& autofill);
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -3,7 +3,7 @@
 #include "receipts/amount_words.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,
                        const NewReceipt& input) {
@@ -33,4 +33,4 @@ Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,
   return r;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -3,7 +3,7 @@
 #include "receipts/amount_words.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 Receipt update_receipt(store::Connection& conn, const platform::Clock& clock,
                        const UpdateReceipt& input) {
@@ -51,4 +51,4 @@ void set_receipt_paid(store::Connection& conn, std::string_view id, bool paid) {
   if (conn.changes() == 0) throw Error("Receipt not found");
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -2,7 +2,7 @@
 #include "base/values.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 namespace {
 
@@ -77,4 +77,4 @@ Receipt get_receipt(store::Connection& conn, std::string_view id) {
   return read_receipt_row(select);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

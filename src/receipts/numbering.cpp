@@ -2,7 +2,7 @@
 
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 std::string next_receipt_number(store::Connection& conn) {
   store::Statement next = conn.prepare(kNextReceiptNumberQuery);
@@ -12,4 +12,4 @@ std::string next_receipt_number(store::Connection& conn) {
   return buf;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -9,7 +9,7 @@
 #include "receipts/records.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 // An input after trimming and rounding, checked in the fixed order; throws
 // quorvi::Error with the first failing check's sentence.
@@ -53,4 +53,4 @@ Receipt update_receipt(store::Connection& conn, const platform::Clock& clock,
 void void_receipt(store::Connection& conn, std::string_view id);
 void set_receipt_paid(store::Connection& conn, std::string_view id, bool paid);
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

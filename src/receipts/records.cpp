@@ -1,6 +1,6 @@
 #include "receipts/records.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 namespace {
 
@@ -58,4 +58,4 @@ void write_receipt_row(JsonWriter& out, const store::Statement& row) {
   store::write_row(kReceiptFields, out, row);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -8,7 +8,7 @@
 #include "store/fields.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 inline constexpr const char* kPaymentModes[] = {"Cash", "UPI", "Bank Transfer"};
 
@@ -90,4 +90,4 @@ Receipt read_receipt_row(const store::Statement& row);
 // column checks, without the record in between.
 void write_receipt_row(JsonWriter& out, const store::Statement& row);
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

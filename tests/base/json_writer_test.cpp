@@ -274,19 +274,21 @@ std::string dumped_list(const std::vector<Record>& records, Serializer serialize
 
 TEST_F(WrittenListsTest, ListsAreTheSameTextAsTheSerializedRecords) {
   store::Connection conn = open();
-  const std::vector<ReceiptQuery> queries = [] {
-    ReceiptQuery everything, search, dated;
+  const std::vector<receipts::ReceiptQuery> queries = [] {
+    receipts::ReceiptQuery everything, search, dated;
     search.search = "  a ";
     dated.date_from = "2026-03-01";
     dated.amount_max = 3000;
-    return std::vector<ReceiptQuery>{everything, search, dated};
+    return std::vector<receipts::ReceiptQuery>{everything, search, dated};
   }();
-  for (const ReceiptQuery& query : queries) {
-    const std::string written = write_receipt_list(conn, query);
-    EXPECT_EQ(written, dumped_list(list_receipts(conn, query),
-                                   [](const Receipt& r) { return serialize_receipt(r); }));
+  for (const receipts::ReceiptQuery& query : queries) {
+    const std::string written = receipts::write_receipt_list(conn, query);
+    EXPECT_EQ(written,
+              dumped_list(receipts::list_receipts(conn, query), [](const receipts::Receipt& r) {
+                return receipts::serialize_receipt(r);
+              }));
   }
-  EXPECT_GT(Json::parse(write_receipt_list(conn, {})).size(), 40u);
+  EXPECT_GT(Json::parse(receipts::write_receipt_list(conn, {})).size(), 40u);
   for (std::string_view search : {"", "  ", "o", "%", "Pune"}) {
     EXPECT_EQ(directory::write_client_list(conn, search),
               dumped_list(directory::query_clients(conn, search), directory::serialize_client))
@@ -306,8 +308,9 @@ TEST_F(WrittenListsTest, CommandsAnswerTheWrittenText) {
   ASSERT_TRUE(reply.text.has_value());
   EXPECT_TRUE(reply.value.is_null());
   store::Connection conn = open();
-  EXPECT_EQ(reply_value_text(reply),
-            dump(serialize_receipt(get_receipt(conn, "r1"))).insert(0, "[") + "]");
+  EXPECT_EQ(
+      reply_value_text(reply),
+      dump(receipts::serialize_receipt(receipts::get_receipt(conn, "r1"))).insert(0, "[") + "]");
 }
 
 TEST_F(WrittenListsTest, AnUnreadableRowFailsTheWrittenListWithTheSameText) {
@@ -339,7 +342,7 @@ TEST_F(WrittenListsTest, AnUnreadableRowFailsTheWrittenListWithTheSameText) {
     std::string from_records;
     try {
       const std::string command = c.command;
-      if (command == "list_receipts") list_receipts(conn, {});
+      if (command == "list_receipts") receipts::list_receipts(conn, {});
       if (command == "list_clients") directory::query_clients(conn, "");
       if (command == "list_orgs") directory::query_organizations(conn);
       if (command == "list_places") directory::query_places(conn);

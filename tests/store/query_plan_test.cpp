@@ -53,7 +53,7 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
   // checked here as it is run.
   const std::vector<PlanCase> cases = {
       {"next receipt number",
-       kNextReceiptNumberQuery,
+       receipts::kNextReceiptNumberQuery,
        {"idx_receipts_number_value"},
        {"SCAN receipts"}},
       {"people search figures",
@@ -77,11 +77,11 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
        {"idx_receipts_client_id"},
        {"SCAN receipts"}},
       {"receipts list, newest first",
-       receipt_list_statement({}).sql,
+       receipts::receipt_list_statement({}).sql,
        {"idx_receipts_created"},
        {"TEMP B-TREE"}},
       {"autofill's last receipt",
-       last_active_receipt_statement(),
+       receipts::last_active_receipt_statement(),
        {"idx_receipts_name_nocase"},
        {"SCAN receipts", "TEMP B-TREE"}},
       {"the analytics' one read of the financial year, in date order",

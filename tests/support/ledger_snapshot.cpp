@@ -19,10 +19,11 @@ LedgerSnapshot read_ledger(const std::filesystem::path& db_file) {
     }
   }
   {
-    store::Statement select = conn.prepare("SELECT " + receipt_columns() + " FROM receipts");
+    store::Statement select =
+        conn.prepare("SELECT " + receipts::receipt_columns() + " FROM receipts");
     while (select.step()) {
-      Receipt r = read_receipt_row(select);
-      snap.receipts.emplace(r.id, serialize_receipt(r));
+      receipts::Receipt r = receipts::read_receipt_row(select);
+      snap.receipts.emplace(r.id, receipts::serialize_receipt(r));
     }
   }
   {
