@@ -415,13 +415,13 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     }
     const std::string args = c.args(d, token).dump();
     const auto t0 = Clock::now();
-    CallBody body;
+    commands::CallBody body;
     body.object = Json::parse(args);
-    Reply reply = invoke_command(*d.app, c.command, body);
+    commands::Reply reply = commands::invoke_command(*d.app, c.command, body);
     const bool ok = reply.ok;
     std::string error = reply.error;
     // The text the shell hands the page: the envelope around the answer.
-    const std::string answer = reply_envelope(std::move(reply));
+    const std::string answer = commands::reply_envelope(std::move(reply));
     const double s = seconds_between(t0, Clock::now());
     if (!ok) {
       std::string& kept = results()[{c.label, d.size->name}].error;

@@ -49,14 +49,15 @@ struct Setup {
   std::vector<char> good;  // the database every restore starts from
 
   Setup() {
-    quorvi::CallBody body;
+    quorvi::commands::CallBody body;
     body.object = {{"input",
                     {{"client_name", "Rede Zir"},
                      {"service_description", "ITR filing"},
                      {"amount", 1500},
                      {"payment_mode", "UPI"},
                      {"date", "2026-12-01"}}}};
-    require(quorvi::invoke_command(app, "create_receipt", body).ok, "setup receipt failed");
+    require(quorvi::commands::invoke_command(app, "create_receipt", body).ok,
+            "setup receipt failed");
     good = file_bytes(db);
   }
 
@@ -94,9 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quorvi::store::Statement select = conn.prepare("SELECT COUNT(*) FROM receipts");
     require(select.step() && select.integer(0) == count, "the restored count does not hold");
     // What was let in, the program can read.
-    quorvi::CallBody all;
+    quorvi::commands::CallBody all;
     all.object = {{"query", quorvi::Json::object()}};
-    const quorvi::Reply listed = quorvi::invoke_command(s.app, "list_receipts", all);
+    const quorvi::commands::Reply listed =
+        quorvi::commands::invoke_command(s.app, "list_receipts", all);
     require(listed.ok, "a restored ledger cannot be listed", listed.error);
   } catch (const quorvi::Error& e) {
     const std::string text = e.what();

@@ -15,22 +15,22 @@
 
 namespace {
 
-quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& line) {
+quorvi::commands::Reply run_request(const quorvi::platform::App& app, const std::string& line) {
   quorvi::Json request;
   try {
     request = quorvi::parse_outside_json(line);
   } catch (const quorvi::JsonDepthError& e) {
-    return quorvi::Reply::failure(std::string("request is ") + e.what());
+    return quorvi::commands::Reply::failure(std::string("request is ") + e.what());
   } catch (const quorvi::Json::exception& e) {
     // Any reading failure, a number out of range (1e309) as well as bad syntax.
-    return quorvi::Reply::failure(std::string("request is not JSON: ") + e.what());
+    return quorvi::commands::Reply::failure(std::string("request is not JSON: ") + e.what());
   }
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    return quorvi::Reply::failure("request needs a string \"cmd\"");
+    return quorvi::commands::Reply::failure("request needs a string \"cmd\"");
   }
-  quorvi::CallBody body;
+  quorvi::commands::CallBody body;
   if (auto args = request.find("args"); args != request.end()) body.object = std::move(*args);
-  return quorvi::invoke_command(app, request["cmd"].get<std::string>(), body);
+  return quorvi::commands::invoke_command(app, request["cmd"].get<std::string>(), body);
 }
 
 int run_stdio(const quorvi::platform::App& app) {
@@ -43,8 +43,9 @@ int run_stdio(const quorvi::platform::App& app) {
     if (line.empty()) continue;
     // Whatever fails on the way, the caller gets an answer: a process that
     // ends with an abort would take every later request of the session with it.
-    quorvi::Reply reply = quorvi::reply_of([&] { return run_request(app, line); });
-    std::cout << quorvi::reply_envelope(std::move(reply)) << '\n' << std::flush;
+    quorvi::commands::Reply reply =
+        quorvi::commands::reply_of([&] { return run_request(app, line); });
+    std::cout << quorvi::commands::reply_envelope(std::move(reply)) << '\n' << std::flush;
   }
   return 0;
 }
@@ -58,24 +59,26 @@ int main(int argc, char** argv) {
     std::cerr << "usage: quorvi-invoke NAME ['JSON-ARGS'] | quorvi-invoke --stdio\n";
     return 2;
   }
-  const quorvi::Reply reply = quorvi::reply_of([&]() -> quorvi::Reply {
-    quorvi::CallBody body;
-    if (argc == 3) {
-      try {
-        body.object = quorvi::parse_outside_json(argv[2]);
-      } catch (const quorvi::JsonDepthError& e) {
-        return quorvi::Reply::failure(std::string("arguments are ") + e.what());
-      } catch (const quorvi::Json::exception& e) {
-        return quorvi::Reply::failure(std::string("arguments are not JSON: ") + e.what());
-      }
-    }
-    return quorvi::invoke_command(app, argv[1], body);
-  });
+  const quorvi::commands::Reply reply =
+      quorvi::commands::reply_of([&]() -> quorvi::commands::Reply {
+        quorvi::commands::CallBody body;
+        if (argc == 3) {
+          try {
+            body.object = quorvi::parse_outside_json(argv[2]);
+          } catch (const quorvi::JsonDepthError& e) {
+            return quorvi::commands::Reply::failure(std::string("arguments are ") + e.what());
+          } catch (const quorvi::Json::exception& e) {
+            return quorvi::commands::Reply::failure(std::string("arguments are not JSON: ") +
+                                                    e.what());
+          }
+        }
+        return quorvi::commands::invoke_command(app, argv[1], body);
+      });
   if (!reply.ok) {
     std::cerr << reply.error << '\n';
     return 1;
   }
-  quorvi::write_reply_value(std::cout, reply);
+  quorvi::commands::write_reply_value(std::cout, reply);
   std::cout << '\n';
   return 0;
 }

@@ -3,7 +3,7 @@
 #include "receipts/autofill.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::span<const Command> directory_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -5,7 +5,7 @@
 
 #include "base/json_writer.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string reply_envelope(Reply reply) {
   return text;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -11,7 +11,7 @@
 #include "platform/app.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 // One answer to one call: a JSON value, or the error text shown to the user.
 // A command that writes its answer straight from its rows leaves `value` null
@@ -98,4 +98,4 @@ std::string unknown_command_text(std::string_view name);
 // too. Used by the shell's bridge and the test tool.
 Reply invoke_command(const platform::App& app, std::string_view name, const CallBody& body);
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

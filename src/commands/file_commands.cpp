@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::span<const Command> file_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -2,7 +2,7 @@
 #include "receipts/receipts.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::span<const Command> receipt_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -4,7 +4,7 @@
 #include "reports/stats.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::span<const Command> report_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -2,7 +2,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
@@ -32,4 +32,4 @@ std::span<const Command> setting_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

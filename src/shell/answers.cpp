@@ -84,19 +84,19 @@ void Call::send(std::string text) {
 }
 
 void Call::ok(const Json& value) {
-  answer(Reply::of(value));
+  answer(commands::Reply::of(value));
 }
 
 void Call::ok_text(std::string value_text) {
-  answer(Reply::written(std::move(value_text)));
+  answer(commands::Reply::written(std::move(value_text)));
 }
 
 void Call::fail(const std::string& text) {
-  answer(Reply::failure(text));
+  answer(commands::Reply::failure(text));
 }
 
-void Call::answer(Reply reply) {
-  send(reply_envelope(std::move(reply)));
+void Call::answer(commands::Reply reply) {
+  send(commands::reply_envelope(std::move(reply)));
 }
 
 }  // namespace quorvi::shell

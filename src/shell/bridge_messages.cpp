@@ -29,7 +29,7 @@ void on_bridge_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   JSCValue* value = webkit_javascript_result_get_js_value(result);
   std::string name = "<unknown>";
   long long id = 0;
-  CallBody body;
+  commands::CallBody body;
   bool readable = false;
   bool too_deep = false;
   if (jsc_value_is_string(value)) {

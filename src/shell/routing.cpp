@@ -4,7 +4,8 @@
 
 namespace quorvi::shell {
 
-void Shell::handle_call(const std::string& name, const CallBody& body, const CallPtr& call) {
+void Shell::handle_call(const std::string& name, const commands::CallBody& body,
+                        const CallPtr& call) {
   if (!config::is_platform_command(name)) {
     // The program's own commands: no permission check.
     if (handler_ != nullptr) {
@@ -13,12 +14,12 @@ void Shell::handle_call(const std::string& name, const CallBody& body, const Cal
         return;
       }
     }
-    call->fail(unknown_command_text(name));
+    call->fail(commands::unknown_command_text(name));
     return;
   }
-  Reply refused = reply_of([&] {
+  commands::Reply refused = commands::reply_of([&] {
     config::check_platform_call(name, call->window_label());
-    return Reply::of(nullptr);
+    return commands::Reply::of(nullptr);
   });
   if (!refused.ok) {
     call->answer(std::move(refused));
@@ -33,9 +34,9 @@ void Shell::handle_call(const std::string& name, const CallBody& body, const Cal
     for (auto& service : services_) {
       if (service->name() != service_name) continue;
       bool handled = false;
-      Reply failed = reply_of([&] {
+      commands::Reply failed = commands::reply_of([&] {
         handled = service->handle(command, body.object, call);
-        return Reply::of(nullptr);
+        return commands::Reply::of(nullptr);
       });
       if (!failed.ok) {
         call->answer(std::move(failed));
@@ -44,7 +45,7 @@ void Shell::handle_call(const std::string& name, const CallBody& body, const Cal
       if (handled) return;
     }
   }
-  call->fail(unknown_command_text(name));
+  call->fail(commands::unknown_command_text(name));
 }
 
 }  // namespace quorvi::shell

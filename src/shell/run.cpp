@@ -94,7 +94,7 @@ int run(int argc, char** argv) {
   builder.register_service(make_dialog_service());
   builder.register_service(make_updater_service());
   builder.register_service(make_process_service());
-  builder.set_command_handler(&dispatch_command);
+  builder.set_command_handler(&commands::dispatch_command);
 
   std::optional<ApplicationContext> context = build_context_on_thread();
   if (!context) return 101;

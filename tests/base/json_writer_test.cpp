@@ -301,15 +301,15 @@ TEST_F(WrittenListsTest, ListsAreTheSameTextAsTheSerializedRecords) {
 }
 
 TEST_F(WrittenListsTest, CommandsAnswerTheWrittenText) {
-  CallBody body;
+  commands::CallBody body;
   body.object = {{"query", {{"search", "RCP-1001"}}}};
-  const Reply reply = invoke_command(app_, "list_receipts", body);
+  const commands::Reply reply = commands::invoke_command(app_, "list_receipts", body);
   ASSERT_TRUE(reply.ok) << reply.error;
   ASSERT_TRUE(reply.text.has_value());
   EXPECT_TRUE(reply.value.is_null());
   store::Connection conn = open();
   EXPECT_EQ(
-      reply_value_text(reply),
+      commands::reply_value_text(reply),
       dump(receipts::serialize_receipt(receipts::get_receipt(conn, "r1"))).insert(0, "[") + "]");
 }
 

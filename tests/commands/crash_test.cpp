@@ -381,9 +381,9 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
   };
   // The backup to restore holds 5,000 receipts; the ledger it replaces 3.
   seed(5000, "b");
-  CallBody backup_args;
+  commands::CallBody backup_args;
   backup_args.object = {{"destDir", (dir.path()).string()}};
-  const Reply big = invoke_command(app, "backup_db", backup_args);
+  const commands::Reply big = commands::invoke_command(app, "backup_db", backup_args);
   ASSERT_TRUE(big.ok) << big.error;
   const std::string big_backup = big.value.get<std::string>();
   seed(3, "a");

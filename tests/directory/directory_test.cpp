@@ -105,7 +105,7 @@ TEST_F(DirectoryTest, SaveInputsReadFromObjectAndArrayForms) {
   };
   for (const InputCase& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.input);
-    const Reply reply = call(c.command, {{"input", Json::parse(c.input)}});
+    const commands::Reply reply = call(c.command, {{"input", Json::parse(c.input)}});
     if (*c.error == '\0') {
       ASSERT_TRUE(reply.ok) << reply.error;
       EXPECT_TRUE(std::regex_match(reply.value.get<std::string>(), kUuidV4)) << reply.value;

@@ -102,7 +102,7 @@ reports::Analytics statements_answer(store::Connection& conn, const platform::Da
 }
 
 std::string answer_text(const reports::Analytics& a) {
-  return reply_value_text(Reply::of(reports::serialize_analytics(a)));
+  return commands::reply_value_text(commands::Reply::of(reports::serialize_analytics(a)));
 }
 
 // The oracle: the statements on the schema's own indexes, checked to be
@@ -171,10 +171,10 @@ class AnalyticsTest : public CommandTest {
     today(when);
     store::Connection conn = open();
     const std::string expected = reference_text(conn, when);
-    const Reply reply = call("get_analytics");
+    const commands::Reply reply = call("get_analytics");
     EXPECT_TRUE(reply.ok) << reply.error;
-    EXPECT_EQ(reply_value_text(reply), expected);
-    return reply_json(reply);
+    EXPECT_EQ(commands::reply_value_text(reply), expected);
+    return commands::reply_json(reply);
   }
 
   int inserted_ = 0;

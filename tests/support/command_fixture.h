@@ -40,7 +40,7 @@ class CommandTest : public ::testing::Test {
  protected:
   CommandTest();
 
-  Reply call(std::string_view name, const Json& args = Json::object());
+  commands::Reply call(std::string_view name, const Json& args = Json::object());
   // The answer of a command that must succeed (fails the test otherwise).
   Json ok(std::string_view name, const Json& args = Json::object());
   // The error text of a command that must fail (fails the test otherwise).

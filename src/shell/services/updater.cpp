@@ -39,7 +39,7 @@ struct Update {
 };
 
 long long rid_arg(const Json& args, const std::string& command) {
-  const Args reader(command, args);
+  const commands::Args reader(command, args);
   const Json* rid = reader.optional("rid");
   if (rid == nullptr || !rid->is_number_integer()) {
     reader.fail("rid", "expected the resource id of an update");
@@ -57,7 +57,7 @@ std::shared_ptr<Update> update_arg(const Json& args, const std::string& command,
 
 std::shared_ptr<Channel> channel_arg(const Json& args, const std::string& command,
                                      const CallPtr& call) {
-  const Args reader(command, args);
+  const commands::Args reader(command, args);
   const Json* channel = reader.optional("onEvent");
   if (channel == nullptr) return nullptr;
   if (!channel->is_number_integer()) reader.fail("onEvent", "expected a channel id");
@@ -70,9 +70,9 @@ template <typename Work, typename Done>
 void run_off_thread(CallPtr call, Work work, Done done) {
   std::thread([call = std::move(call), work = std::move(work), done = std::move(done)]() mutable {
     auto result = std::make_shared<decltype(work())>();
-    Reply worked = reply_of([&] {
+    commands::Reply worked = commands::reply_of([&] {
       *result = work();
-      return Reply::of(nullptr);
+      return commands::Reply::of(nullptr);
     });
     post_to_main([call = std::move(call), result, worked = std::move(worked),
                   done = std::move(done)]() mutable {
@@ -80,9 +80,9 @@ void run_off_thread(CallPtr call, Work work, Done done) {
         call->answer(std::move(worked));
         return;
       }
-      Reply failed = reply_of([&] {
+      commands::Reply failed = commands::reply_of([&] {
         done(*result, call);
-        return Reply::of(nullptr);
+        return commands::Reply::of(nullptr);
       });
       if (!failed.ok) call->answer(std::move(failed));
     });
