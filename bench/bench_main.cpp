@@ -53,7 +53,7 @@ struct SizeData {
   fs::path dir;  // the work copy's data folder
   std::unique_ptr<platform::FixedClock> clock;
   std::unique_ptr<platform::App> app;
-  std::unique_ptr<db::Connection> conn;  // the floors' open connection
+  std::unique_ptr<store::Connection> conn;  // the floors' open connection
   platform::Date today;
 
   // Records the commands work on, read from the file.
@@ -132,16 +132,16 @@ std::vector<Case> opening_and_setting_cases() {
 
 std::vector<Case> receipt_list_cases() {
   auto list = [](const char* label, double target, bool heavy, Json query) {
-    return Case{
-        label,
-        "list_receipts",
-        target,
-        heavy,
-        nullptr,
-        args_of({{"query", std::move(query)}}),
-        [](SizeData& d, const Json& a) {
-          benchmark::DoNotOptimize(list_receipts(*d.conn, deserialize_receipt_query(a["query"])));
-        }};
+    return Case{label,
+                "list_receipts",
+                target,
+                heavy,
+                nullptr,
+                args_of({{"query", std::move(query)}}),
+                [](SizeData& d, const Json& a) {
+                  benchmark::DoNotOptimize(receipts::list_receipts(
+                      *d.conn, receipts::deserialize_receipt_query(a["query"])));
+                }};
   };
   return {
       list("list_receipts (everything)", 250, true, Json::object()),
@@ -158,32 +158,40 @@ std::vector<Case> receipt_list_cases() {
 std::vector<Case> report_cases() {
   return {
       {"get_stats", "get_stats", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_stats(*d.conn, d.today)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(reports::get_stats(*d.conn, d.today));
+       }},
       {"get_analytics", "get_analytics", 20, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_analytics(*d.conn, d.today)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(reports::get_analytics(*d.conn, d.today));
+       }},
       {"get_reminders", "get_reminders", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(get_reminders(*d.conn, d.today)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(reports::get_reminders(*d.conn, d.today));
+       }},
   };
 }
 
 std::vector<Case> directory_list_cases() {
   return {
       {"list_orgs", "list_orgs", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(list_orgs(*d.conn)); }},
+       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(directory::list_orgs(*d.conn)); }},
       {"list_places", "list_places", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(list_places(*d.conn)); }},
+       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(directory::list_places(*d.conn)); }},
       {"list_clients (everybody)", "list_clients", 30, false, nullptr, args_of(Json::object()),
-       [](SizeData& d, const Json&) { benchmark::DoNotOptimize(list_clients(*d.conn)); }},
+       [](SizeData& d, const Json&) {
+         benchmark::DoNotOptimize(directory::list_clients(*d.conn));
+       }},
       {"list_clients (search)", "list_clients", 30, false, nullptr, args_of({{"search", "sharma"}}),
        [](SizeData& d, const Json& a) {
-         benchmark::DoNotOptimize(list_clients(*d.conn, a["search"].get<std::string>()));
+         benchmark::DoNotOptimize(directory::list_clients(*d.conn, a["search"].get<std::string>()));
        }},
       {"client_autofill", "client_autofill", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
          return Json{{"name", d.person_name}};
        },
        [](SizeData& d, const Json& a) {
-         benchmark::DoNotOptimize(client_autofill(*d.conn, a["name"].get<std::string>()));
+         benchmark::DoNotOptimize(receipts::client_autofill(*d.conn, a["name"].get<std::string>()));
        }},
   };
 }
@@ -202,7 +210,7 @@ Json new_receipt_args(SizeData& d, bool with_id) {
 
 std::vector<Case> receipt_write_cases() {
   auto create = [](SizeData& d, const Json& a) {
-    create_receipt(*d.conn, *d.clock, deserialize_new_receipt(a["input"]));
+    receipts::create_receipt(*d.conn, *d.clock, receipts::deserialize_new_receipt(a["input"]));
   };
   return {
       {"create_receipt", "create_receipt", 5, false, nullptr,
@@ -223,39 +231,43 @@ std::vector<Case> receipt_write_cases() {
                        {"paid", false}}}};
        },
        [](SizeData& d, const Json& a) {
-         update_receipt(*d.conn, *d.clock, deserialize_update_receipt(a["input"]));
+         receipts::update_receipt(*d.conn, *d.clock,
+                                  receipts::deserialize_update_receipt(a["input"]));
        }},
       {"void_receipt", "void_receipt", 5, false,
        [](SizeData& d) { return d.take_active_receipt(); }, id_arg(),
-       [](SizeData& d, const Json& a) { void_receipt(*d.conn, a["id"].get<std::string>()); }},
+       [](SizeData& d, const Json& a) {
+         receipts::void_receipt(*d.conn, a["id"].get<std::string>());
+       }},
       {"set_receipt_paid", "set_receipt_paid", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
          return Json{{"id", d.edited_receipt}, {"paid", (++d.serial % 2) != 0}};
        },
        [](SizeData& d, const Json& a) {
-         set_receipt_paid(*d.conn, a["id"].get<std::string>(), a["paid"].get<bool>());
+         receipts::set_receipt_paid(*d.conn, a["id"].get<std::string>(), a["paid"].get<bool>());
        }},
   };
 }
 
 // Records made untimed for the deletes to remove.
 std::string fresh_org(SizeData& d) {
-  return save_org(*d.conn, *d.clock, {std::nullopt, d.next_name("Bench Doomed Org"), "", ""});
+  return directory::save_org(*d.conn, *d.clock,
+                             {std::nullopt, d.next_name("Bench Doomed Org"), "", ""});
 }
 
 std::string fresh_place(SizeData& d) {
-  return save_place(*d.conn, *d.clock,
-                    {std::nullopt, d.next_name("Bench Doomed Place"), d.org_id, ""});
+  return directory::save_place(*d.conn, *d.clock,
+                               {std::nullopt, d.next_name("Bench Doomed Place"), d.org_id, ""});
 }
 
 std::string fresh_person(SizeData& d) {
-  return save_client(
+  return directory::save_client(
       *d.conn, *d.clock,
       {std::nullopt, d.next_name("Bench Doomed Person"), "", "", "", d.org_id, d.place_id});
 }
 
 std::vector<Case> directory_write_cases() {
-  auto by_id = [](void (*remove)(db::Connection&, std::string_view)) {
+  auto by_id = [](void (*remove)(store::Connection&, std::string_view)) {
     return [remove](SizeData& d, const Json& a) { remove(*d.conn, a["id"].get<std::string>()); };
   };
   return {
@@ -268,7 +280,7 @@ std::vector<Case> directory_write_cases() {
                        {"notes", ""}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_org(*d.conn, *d.clock, deserialize_save_org(a["input"]));
+         directory::save_org(*d.conn, *d.clock, directory::deserialize_save_org(a["input"]));
        }},
       {"save_place (new)", "save_place", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -277,7 +289,7 @@ std::vector<Case> directory_write_cases() {
               {{"id", nullptr}, {"name", "Bench Road"}, {"org_id", d.org_id}, {"notes", ""}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_place(*d.conn, *d.clock, deserialize_save_place(a["input"]));
+         directory::save_place(*d.conn, *d.clock, directory::deserialize_save_place(a["input"]));
        }},
       {"save_client (new)", "save_client", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -291,7 +303,7 @@ std::vector<Case> directory_write_cases() {
                        {"place_id", d.place_id}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_client(*d.conn, *d.clock, deserialize_save_client(a["input"]));
+         directory::save_client(*d.conn, *d.clock, directory::deserialize_save_client(a["input"]));
        }},
       {"save_client (edit)", "save_client", 5, false, nullptr,
        [](SizeData& d, const std::string&) {
@@ -305,11 +317,13 @@ std::vector<Case> directory_write_cases() {
                        {"place_id", d.place_id}}}};
        },
        [](SizeData& d, const Json& a) {
-         save_client(*d.conn, *d.clock, deserialize_save_client(a["input"]));
+         directory::save_client(*d.conn, *d.clock, directory::deserialize_save_client(a["input"]));
        }},
-      {"delete_org", "delete_org", 5, false, fresh_org, id_arg(), by_id(delete_org)},
-      {"delete_place", "delete_place", 5, false, fresh_place, id_arg(), by_id(delete_place)},
-      {"delete_client", "delete_client", 5, false, fresh_person, id_arg(), by_id(delete_client)},
+      {"delete_org", "delete_org", 5, false, fresh_org, id_arg(), by_id(directory::delete_org)},
+      {"delete_place", "delete_place", 5, false, fresh_place, id_arg(),
+       by_id(directory::delete_place)},
+      {"delete_client", "delete_client", 5, false, fresh_person, id_arg(),
+       by_id(directory::delete_client)},
   };
 }
 
@@ -320,7 +334,7 @@ std::vector<Case> file_cases() {
          return Json{{"path", (d.dir / "export.xlsx").string()}};
        },
        [](SizeData& d, const Json&) {
-         write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string());
+         files::write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string());
        }},
       // The floor of a backup or a restore is a plain copy of the file.
       {"backup_db", "backup_db", 0, true, nullptr,
@@ -393,7 +407,7 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     const std::string token = c.setup(d);
     if (c.command.empty()) {
       const auto t0 = Clock::now();
-      { db::Connection conn = db::open_app_db(*d.app); }
+      { store::Connection conn = store::open_app_db(*d.app); }
       const double s = seconds_between(t0, Clock::now());
       samples.push_back(s);
       state.SetIterationTime(s);
@@ -401,27 +415,26 @@ void run_dispatch(benchmark::State& state, const Case& c, SizeData& d) {
     }
     const std::string args = c.args(d, token).dump();
     const auto t0 = Clock::now();
-    CallBody body;
+    commands::CallBody body;
     body.object = Json::parse(args);
-    Reply reply = invoke_command(*d.app, c.command, body);
+    commands::Reply reply = commands::invoke_command(*d.app, c.command, body);
+    const bool ok = reply.ok;
+    std::string error = reply.error;
     // The text the shell hands the page: the envelope around the answer.
-    std::string answer;
-    if (reply.ok) {
-      answer = "{\"ok\":" + reply_value_text(reply) + "}";
-    }
+    const std::string answer = commands::reply_envelope(std::move(reply));
     const double s = seconds_between(t0, Clock::now());
-    if (!reply.ok) {
+    if (!ok) {
       std::string& kept = results()[{c.label, d.size->name}].error;
-      kept = reply.error;
+      kept = std::move(error);
       state.SkipWithError(kept.c_str());
       break;
     }
     benchmark::DoNotOptimize(answer.data());
-    // Outside the timing: a written answer is read back only to count its rows.
-    reply.value = reply_json(reply);
-    rows = reply.value.is_array()            ? static_cast<std::int64_t>(reply.value.size())
-           : reply.value.is_number_integer() ? reply.value.get<std::int64_t>()
-                                             : 1;
+    // Outside the timing: the answer is read back only to count its rows.
+    const Json value = Json::parse(answer)["ok"];
+    rows = value.is_array()            ? static_cast<std::int64_t>(value.size())
+           : value.is_number_integer() ? value.get<std::int64_t>()
+                                       : 1;
     samples.push_back(s);
     state.SetIterationTime(s);
   }
@@ -470,13 +483,13 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   d->app = std::make_unique<platform::App>(d->dir, *d->clock);
   // The first opening brings the copy up to this build's schema (indexes
   // included), so that no timed call pays for building an index.
-  d->conn = std::make_unique<db::Connection>(db::open_app_db(*d->app));
-  d->today = calendar_date(seed_today());
+  d->conn = std::make_unique<store::Connection>(store::open_app_db(*d->app));
+  d->today = reports::calendar_date(seed_today());
 
   // The busiest person (most active receipts), billed by the name as the
   // directory has it.
   {
-    db::Statement s = d->conn->prepare(
+    store::Statement s = d->conn->prepare(
         "SELECT c.id, c.name, c.contact FROM receipts r JOIN clients c ON c.id = r.client_id "
         "WHERE r.status = 'active' GROUP BY c.id ORDER BY COUNT(*) DESC LIMIT 1");
     if (!s.step()) throw std::runtime_error(size.name + ": no person with receipts");
@@ -485,7 +498,7 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
     d->person_contact = s.text(2);
   }
   {
-    db::Statement s = d->conn->prepare(
+    store::Statement s = d->conn->prepare(
         "SELECT id FROM receipts WHERE status = 'active' ORDER BY created_at LIMIT 5000");
     while (s.step()) d->active_receipts.push_back(s.text(0));
     if (d->active_receipts.size() < 2) throw std::runtime_error(size.name + ": too few receipts");
@@ -493,7 +506,7 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
     d->active_receipts.pop_back();
   }
   {
-    db::Statement s = d->conn->prepare(
+    store::Statement s = d->conn->prepare(
         "SELECT p.id, p.org_id FROM places p JOIN organizations o ON o.id = p.org_id LIMIT 1");
     if (!s.step()) throw std::runtime_error(size.name + ": no place of an organisation");
     d->place_id = s.text(0);

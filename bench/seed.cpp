@@ -245,7 +245,7 @@ Service service_for(Rng& rng, const platform::Date& date) {
     const bool business = rng.chance(0.3);
     static constexpr const char* kForms[] = {"ITR-1 filing", "ITR-2 filing", "ITR filing"};
     s.description = std::string(business ? "ITR-3 filing" : rng.pick(kForms)) + " AY " +
-                    financial_year_span(fy);
+                    reports::financial_year_span(fy);
     s.amount = business ? rounded(rng, 3000, 15000, 500) : rounded(rng, 800, 5000, 100);
   } else if (roll < 0.50) {
     s.description =
@@ -254,10 +254,10 @@ Service service_for(Rng& rng, const platform::Date& date) {
   } else if (roll < 0.60) {
     const int quarter = date.month >= 4 ? (date.month - 4) / 3 + 1 : 4;
     s.description = "TDS return Q" + std::to_string(quarter == 1 ? 4 : quarter - 1) + " FY " +
-                    financial_year_span(quarter == 1 ? fy - 1 : fy);
+                    reports::financial_year_span(quarter == 1 ? fy - 1 : fy);
     s.amount = rounded(rng, 1500, 6000, 500);
   } else if (roll < 0.66) {
-    s.description = "Tax audit u/s 44AB FY " + financial_year_span(fy - 1);
+    s.description = "Tax audit u/s 44AB FY " + reports::financial_year_span(fy - 1);
     s.amount = rounded(rng, 15000, 75000, 1000);
   } else if (roll < 0.78) {
     s.description = "Bookkeeping — " + period;
@@ -269,7 +269,7 @@ Service service_for(Rng& rng, const platform::Date& date) {
     s.description = rng.chance(0.6) ? "Reply to notice u/s 143(1)" : "Reply to notice u/s 148";
     s.amount = rounded(rng, 2500, 15000, 500);
   } else if (roll < 0.90) {
-    s.description = "Company annual ROC filing FY " + financial_year_span(fy - 1);
+    s.description = "Company annual ROC filing FY " + reports::financial_year_span(fy - 1);
     s.amount = rounded(rng, 8000, 25000, 1000);
   } else if (roll < 0.93) {
     s.description = rng.chance(0.5) ? "GST registration" : "PAN application";
@@ -341,10 +341,10 @@ std::int64_t count_of(sqlite3* db, const char* sql) {
 // The file keeps the schema's own tables and indexes only: the indexes that
 // the opening adds for speed are built by the build under test at its first
 // opening, so a file seeded once serves every version of that set.
-void drop_speed_indexes(db::Connection& conn) {
+void drop_speed_indexes(store::Connection& conn) {
   std::vector<std::string> names;
   {
-    db::Statement s = conn.prepare(
+    store::Statement s = conn.prepare(
         "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND name NOT IN "
         "('idx_receipts_client', 'idx_receipts_date', 'idx_clients_name')");
     while (s.step()) names.push_back(s.text(0));
@@ -388,7 +388,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   const long today = platform::days_from_civil({today_time.year, today_time.month, today_time.day});
 
   platform::FixedClock clock(local({first_day - 30, 10 * 3600, 0}));
-  db::Connection conn = db::open_db(path);
+  store::Connection conn = store::open_db(path);
   // Only the seeding connection skips the waits for the disk; the file it
   // leaves is an ordinary rollback-journal database like the program's.
   conn.exec("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;");
@@ -396,7 +396,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   // Organisations and places exist before the first receipt.
   std::vector<std::string> org_ids;
   {
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     std::vector<std::string> used;
     while (static_cast<int>(org_ids.size()) < size.orgs) {
       std::string name =
@@ -410,7 +410,8 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       const std::string notes = rng.chance(0.2) ? "GSTIN 27" + letters(rng, 5) + digits(rng, 4) +
                                                       letters(rng, 1) + "1Z" + digits(rng, 1)
                                                 : "";
-      org_ids.push_back(save_org(conn, clock, SaveOrg{std::nullopt, name, contact, notes}));
+      org_ids.push_back(
+          directory::save_org(conn, clock, directory::SaveOrg{std::nullopt, name, contact, notes}));
     }
     tx.commit();
   }
@@ -421,15 +422,15 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
   };
   std::vector<PlaceRow> places;
   {
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     for (int i = 0; i < size.places; ++i) {
       std::optional<std::string> org;
       if (rng.chance(0.85)) org = rng.pick(org_ids);
       clock.set(local(office_moment(rng, first_day - 10 + rng.below(9))));
-      places.push_back(
-          {save_place(conn, clock,
-                      SavePlace{std::nullopt, rng.pick(kPlaces), org, rng.pick(kPlaceNotes)}),
-           org});
+      places.push_back({directory::save_place(conn, clock,
+                                              directory::SavePlace{std::nullopt, rng.pick(kPlaces),
+                                                                   org, rng.pick(kPlaceNotes)}),
+                        org});
     }
     tx.commit();
   }
@@ -446,7 +447,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       created.push_back(office_moment(rng, day));
     }
     std::sort(created.begin(), created.end());
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     for (const Moment& when : created) {
       Person p;
       p.name = person_name(rng, people);
@@ -469,9 +470,9 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       std::string pan = pan_for(rng, p.name);
       // Typed as it comes; saving trims and upper-cases it.
       if (!pan.empty() && rng.chance(0.1)) pan = " " + lower_ascii(pan) + " ";
-      p.id = save_client(
-          conn, clock,
-          SaveClient{std::nullopt, p.name, p.contact, pan, rng.pick(kPersonNotes), org, place});
+      p.id = directory::save_client(conn, clock,
+                                    directory::SaveClient{std::nullopt, p.name, p.contact, pan,
+                                                          rng.pick(kPersonNotes), org, place});
       people.push_back(std::move(p));
     }
     tx.commit();
@@ -501,7 +502,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
       person = &people[static_cast<std::size_t>(rng.below(static_cast<int>(pool)))];
     }
 
-    NewReceipt input;
+    receipts::NewReceipt input;
     input.client_name = person->name;
     // Typed by hand now and then, in another case or with stray blanks;
     // otherwise filled in from the directory with the person's id.
@@ -518,7 +519,7 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
     input.date = platform::format_date(r.date);
     input.paid = !rng.chance(0.10);
     clock.set(local(r.entered));
-    receipt_ids.push_back(create_receipt(conn, clock, input).id);
+    receipt_ids.push_back(receipts::create_receipt(conn, clock, input).id);
   }
 
   // Three in a hundred voided: mistakes caught later.
@@ -527,20 +528,20 @@ SeedCounts seed_database(const std::filesystem::path& path, const SeedSize& size
     std::string& id =
         receipt_ids[static_cast<std::size_t>(rng.below(static_cast<int>(receipt_ids.size())))];
     if (id.empty()) continue;
-    void_receipt(conn, id);
+    receipts::void_receipt(conn, id);
     id.clear();
     ++done;
   }
 
-  db::write_setting(conn, "last_backup", "2026-11-28");
-  db::write_setting(conn, "business_profile",
-                    R"({"name":"Nalvern & Associates","tagline":"Chartered Accountants",)"
-                    R"("address":"14 Station Road, Pune 411001","phone":"020 2612 4400",)"
-                    R"("email":"office@nalvern.example","pan":"AAFFN1234K","gstin":"",)"
-                    R"("signatureHeight":48})");
-  db::write_setting(conn, "service_presets",
-                    R"(["ITR filing","GST return GSTR-3B","TDS return","Tax audit u/s 44AB",)"
-                    R"("Bookkeeping","Consultation"])");
+  store::write_setting(conn, "last_backup", "2026-11-28");
+  store::write_setting(conn, "business_profile",
+                       R"({"name":"Nalvern & Associates","tagline":"Chartered Accountants",)"
+                       R"("address":"14 Station Road, Pune 411001","phone":"020 2612 4400",)"
+                       R"("email":"office@nalvern.example","pan":"AAFFN1234K","gstin":"",)"
+                       R"("signatureHeight":48})");
+  store::write_setting(conn, "service_presets",
+                       R"(["ITR filing","GST return GSTR-3B","TDS return","Tax audit u/s 44AB",)"
+                       R"("Bookkeeping","Consultation"])");
   drop_speed_indexes(conn);
   return count_records(path);
 }

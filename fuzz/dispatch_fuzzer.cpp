@@ -63,7 +63,7 @@ void run_call(std::string_view line) {
   // save_pdf, which is fuzzed.
   if (name == "print_pdf") return;
 
-  quorvi::CallBody body;
+  quorvi::commands::CallBody body;
   if (tab != std::string_view::npos) {
     Json args = Json::parse(line.substr(tab + 1), nullptr, false);
     if (args.is_discarded()) {
@@ -83,9 +83,9 @@ void run_call(std::string_view line) {
 
   const quorvi::platform::App app(scratch().data(), quorvi::platform::system_clock());
   const bool had_data = std::filesystem::exists(scratch().data());
-  std::optional<quorvi::Reply> reply;
+  std::optional<quorvi::commands::Reply> reply;
   try {
-    reply = quorvi::dispatch_command(app, name, body);
+    reply = quorvi::commands::dispatch_command(app, name, body);
   } catch (...) {
     require(false, "an exception escaped the dispatch", name);
   }
@@ -94,7 +94,7 @@ void run_call(std::string_view line) {
   if (!reply) {
     require(!one_of(kCommands, name), "a command of the table went unanswered", name);
     require(!has_data || had_data, "an unknown name created the data folder", name);
-    const quorvi::Reply unknown = quorvi::invoke_command(app, name, body);
+    const quorvi::commands::Reply unknown = quorvi::commands::invoke_command(app, name, body);
     require(!unknown.ok && unknown.error == "Command " + name + " not found",
             "wrong unknown-name answer", unknown.error);
     return;
@@ -103,7 +103,7 @@ void run_call(std::string_view line) {
   if (reply->ok) {
     require(reply->error.empty(), "a success carried an error text", reply->error);
     // What the bridge does with every answer; must not throw.
-    const std::string text = quorvi::reply_value_text(*reply);
+    const std::string text = quorvi::commands::reply_value_text(*reply);
     if (reply->text) {
       require(reply->value.is_null(), "a written answer carried a value too", name);
       require(Json::accept(text), "a written answer is not JSON", text.substr(0, 200));

@@ -25,11 +25,11 @@ void check_version(const std::string& version) {
   require(!version.empty() && version.size() <= 64, "a version of unbounded length", version);
   require(version.find_first_not_of(kVersionChars) == std::string::npos,
           "a version with characters outside the grammar", version);
-  require(!quorvi::shell::is_newer_version(version, version), "a version newer than itself",
+  require(!quorvi::updater::is_newer_version(version, version), "a version newer than itself",
           version);
   for (const char* other : {"0.6.0", "0.6.0-rc.1", "1.0.0", "1.0.0-alpha.1", "0.6.0+build"}) {
-    require(!(quorvi::shell::is_newer_version(version, other) &&
-              quorvi::shell::is_newer_version(other, version)),
+    require(!(quorvi::updater::is_newer_version(version, other) &&
+              quorvi::updater::is_newer_version(other, version)),
             "two versions each newer than the other", version + " / " + other);
   }
 }
@@ -39,8 +39,8 @@ void check_version(const std::string& version) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    const quorvi::shell::UpdateManifest manifest =
-        quorvi::shell::parse_update_manifest(text, "linux-x86_64");
+    const quorvi::updater::UpdateManifest manifest =
+        quorvi::updater::parse_update_manifest(text, "linux-x86_64");
     check_version(manifest.version);
     require(manifest.url.starts_with("https://"), "a package address that is not https",
             manifest.url);
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a version text.
   bool ordered = false;
   try {
-    quorvi::shell::is_newer_version(text, "0.6.0");
+    quorvi::updater::is_newer_version(text, "0.6.0");
     ordered = true;
   } catch (const quorvi::Error& e) {
     require(std::string_view(e.what()).starts_with("The version "), "a refusal of another kind",

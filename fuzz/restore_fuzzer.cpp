@@ -49,14 +49,15 @@ struct Setup {
   std::vector<char> good;  // the database every restore starts from
 
   Setup() {
-    quorvi::CallBody body;
+    quorvi::commands::CallBody body;
     body.object = {{"input",
                     {{"client_name", "Rede Zir"},
                      {"service_description", "ITR filing"},
                      {"amount", 1500},
                      {"payment_mode", "UPI"},
                      {"date", "2026-12-01"}}}};
-    require(quorvi::invoke_command(app, "create_receipt", body).ok, "setup receipt failed");
+    require(quorvi::commands::invoke_command(app, "create_receipt", body).ok,
+            "setup receipt failed");
     good = file_bytes(db);
   }
 
@@ -86,17 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool has_header = size >= 16 && std::equal(kHeader, kHeader + 16, data);
 
   try {
-    const std::int64_t count = quorvi::restore_database(s.app, source.string());
+    const std::int64_t count = quorvi::files::restore_database(s.app, source.string());
     require(has_header, "a file without the SQLite header was restored");
     require(count >= 0, "a negative receipt count");
     require(s.strays().empty(), "a restore left files beside the database", s.strays());
-    quorvi::db::Connection conn = quorvi::db::open_app_db(s.app);
-    quorvi::db::Statement select = conn.prepare("SELECT COUNT(*) FROM receipts");
+    quorvi::store::Connection conn = quorvi::store::open_app_db(s.app);
+    quorvi::store::Statement select = conn.prepare("SELECT COUNT(*) FROM receipts");
     require(select.step() && select.integer(0) == count, "the restored count does not hold");
     // What was let in, the program can read.
-    quorvi::CallBody all;
+    quorvi::commands::CallBody all;
     all.object = {{"query", quorvi::Json::object()}};
-    const quorvi::Reply listed = quorvi::invoke_command(s.app, "list_receipts", all);
+    const quorvi::commands::Reply listed =
+        quorvi::commands::invoke_command(s.app, "list_receipts", all);
     require(listed.ok, "a restored ledger cannot be listed", listed.error);
   } catch (const quorvi::Error& e) {
     const std::string text = e.what();

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // the sanitizers, which a bounded run cannot afford.
   if (decodable && static_cast<std::int64_t>(in_width) * in_height > 4'000'000) return 0;
   try {
-    const std::string url = quorvi::prepare_signature_image(path);
+    const std::string url = quorvi::files::prepare_signature_image(path);
     require(decodable, "an image the decoder cannot even size was accepted");
     check_answer(url, in_width, in_height);
   } catch (const quorvi::Error& e) {

@@ -15,57 +15,37 @@
 
 namespace {
 
-quorvi::Reply run_request(const quorvi::platform::App& app, const std::string& line) {
+quorvi::commands::Reply run_request(const quorvi::platform::App& app, const std::string& line) {
   quorvi::Json request;
   try {
     request = quorvi::parse_outside_json(line);
   } catch (const quorvi::JsonDepthError& e) {
-    return {false, nullptr, std::string("request is ") + e.what(), std::nullopt};
+    return quorvi::commands::Reply::failure(std::string("request is ") + e.what());
   } catch (const quorvi::Json::exception& e) {
     // Any reading failure, a number out of range (1e309) as well as bad syntax.
-    return {false, nullptr, std::string("request is not JSON: ") + e.what(), std::nullopt};
+    return quorvi::commands::Reply::failure(std::string("request is not JSON: ") + e.what());
   }
   if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-    return {false, nullptr, "request needs a string \"cmd\"", std::nullopt};
+    return quorvi::commands::Reply::failure("request needs a string \"cmd\"");
   }
-  quorvi::CallBody body;
+  quorvi::commands::CallBody body;
   if (auto args = request.find("args"); args != request.end()) body.object = std::move(*args);
-  return quorvi::invoke_command(app, request["cmd"].get<std::string>(), body);
-}
-
-// Whatever fails on the way, the caller gets an answer: a process that ends
-// with an abort would take every later request of the session with it.
-template <typename Run>
-quorvi::Reply answer_of(Run&& run) {
-  try {
-    return run();
-  } catch (const std::exception& e) {
-    return {false, nullptr, e.what(), std::nullopt};
-  } catch (...) {
-    return {false, nullptr, "unknown failure", std::nullopt};
-  }
+  return quorvi::commands::invoke_command(app, request["cmd"].get<std::string>(), body);
 }
 
 int run_stdio(const quorvi::platform::App& app) {
-  // A pipe holds 64 KiB: a list of years of receipts would cross it in some
-  // three hundred turns of writer and reader. Refused where stdout is not a
+  // A list of years of receipts would cross a pipe of the default size in
+  // hundreds of turns of writer and reader. Refused where stdout is not a
   // pipe, which changes nothing.
   fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
-    const quorvi::Reply reply = answer_of([&] { return run_request(app, line); });
-    if (reply.ok) {
-      // The envelope is written around the value's text, not copied into one.
-      std::cout << "{\"ok\":";
-      quorvi::write_reply_value(std::cout, reply);
-      std::cout << "}\n" << std::flush;
-      continue;
-    }
-    quorvi::Json out = quorvi::Json::object();
-    out["error"] = reply.error;
-    std::cout << out.dump(-1, ' ', false, quorvi::Json::error_handler_t::replace) << '\n'
-              << std::flush;
+    // Whatever fails on the way, the caller gets an answer: a process that
+    // ends with an abort would take every later request of the session with it.
+    quorvi::commands::Reply reply =
+        quorvi::commands::reply_of([&] { return run_request(app, line); });
+    std::cout << quorvi::commands::reply_envelope(std::move(reply)) << '\n' << std::flush;
   }
   return 0;
 }
@@ -79,24 +59,26 @@ int main(int argc, char** argv) {
     std::cerr << "usage: quorvi-invoke NAME ['JSON-ARGS'] | quorvi-invoke --stdio\n";
     return 2;
   }
-  const quorvi::Reply reply = answer_of([&]() -> quorvi::Reply {
-    quorvi::CallBody body;
-    if (argc == 3) {
-      try {
-        body.object = quorvi::parse_outside_json(argv[2]);
-      } catch (const quorvi::JsonDepthError& e) {
-        return {false, nullptr, std::string("arguments are ") + e.what(), std::nullopt};
-      } catch (const quorvi::Json::exception& e) {
-        return {false, nullptr, std::string("arguments are not JSON: ") + e.what(), std::nullopt};
-      }
-    }
-    return quorvi::invoke_command(app, argv[1], body);
-  });
+  const quorvi::commands::Reply reply =
+      quorvi::commands::reply_of([&]() -> quorvi::commands::Reply {
+        quorvi::commands::CallBody body;
+        if (argc == 3) {
+          try {
+            body.object = quorvi::parse_outside_json(argv[2]);
+          } catch (const quorvi::JsonDepthError& e) {
+            return quorvi::commands::Reply::failure(std::string("arguments are ") + e.what());
+          } catch (const quorvi::Json::exception& e) {
+            return quorvi::commands::Reply::failure(std::string("arguments are not JSON: ") +
+                                                    e.what());
+          }
+        }
+        return quorvi::commands::invoke_command(app, argv[1], body);
+      });
   if (!reply.ok) {
     std::cerr << reply.error << '\n';
     return 1;
   }
-  quorvi::write_reply_value(std::cout, reply);
+  quorvi::commands::write_reply_value(std::cout, reply);
   std::cout << '\n';
   return 0;
 }

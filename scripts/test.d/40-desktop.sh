@@ -44,7 +44,6 @@ printf '#!/bin/sh\necho "$@" >> "%s/spooler.log"\n' "$work" > "$work/bin/lp"
 chmod +x "$work/bin/lp"
 
 driver_path="$work/bin:$PATH" start_driver "$work" "$work/data" "$work/driver.log" --replace-on-new-session
-port=$driver_port
 
 # The driver starts the program through this wrapper, which keeps its exit code.
 cat >"$work/quorvi-wrapper" <<WRAPPER
@@ -54,55 +53,47 @@ echo \$? >"$work/exit-code.tmp" && mv "$work/exit-code.tmp" "$work/exit-code"
 WRAPPER
 chmod +x "$work/quorvi-wrapper"
 
-if ! DISPLAY="$display" python3 "$top/tests/desktop/desktop_test.py" --driver "http://127.0.0.1:$port" \
-    --driver-pid "$driver_pid" --binary "$binary" --launcher "$work/quorvi-wrapper" \
-    --exit-code-file "$work/exit-code" --data-home "$work/data" \
-    --page-dir "$page_dir" --artifacts "$artifacts"; then
-  echo "--- driver log"; tail -n 40 "$work/driver.log"
-  exit 1
-fi
+# run_suite LOG SCRIPT [ARGS...]: a suite on the driver at $driver_port; on a
+# failure the driver's log LOG is shown and the stage ends.
+run_suite() {
+  local log=$1 script=$2 code
+  shift 2
+  set +e
+  DISPLAY="$display" python3 "$script" --driver "http://127.0.0.1:$driver_port" \
+    --binary "$binary" "$@"
+  code=$?
+  set -e
+  if [ "$code" -ne 0 ]; then
+    echo "--- driver log"; tail -n 40 "$log"
+    exit 1
+  fi
+}
 
-if ! DISPLAY="$display" python3 "$top/tests/desktop/receipts_road.py" --driver "http://127.0.0.1:$port" \
-    --binary "$binary" --data-home "$work/data" --spooler-log "$work/spooler.log" \
-    --artifacts "$artifacts"; then
-  echo "--- driver log"; tail -n 40 "$work/driver.log"
-  exit 1
-fi
-
-if ! DISPLAY="$display" python3 "$top/tests/desktop/templates_road.py" --driver "http://127.0.0.1:$port" \
-    --binary "$binary" --data-home "$work/data" --spooler-log "$work/spooler.log" \
-    --artifacts "$artifacts"; then
-  echo "--- driver log"; tail -n 40 "$work/driver.log"
-  exit 1
-fi
-
-if ! DISPLAY="$display" python3 "$top/tests/desktop/settings_road.py" --driver "http://127.0.0.1:$port" \
-    --binary "$binary" --data-home "$work/data" --artifacts "$artifacts"; then
-  echo "--- driver log"; tail -n 40 "$work/driver.log"
-  exit 1
-fi
+run_suite "$work/driver.log" "$top/tests/desktop/desktop_test.py" \
+  --driver-pid "$driver_pid" --launcher "$work/quorvi-wrapper" \
+  --exit-code-file "$work/exit-code" --data-home "$work/data" \
+  --page-dir "$page_dir" --artifacts "$artifacts"
+run_suite "$work/driver.log" "$top/tests/desktop/receipts_road.py" \
+  --data-home "$work/data" --spooler-log "$work/spooler.log" --artifacts "$artifacts"
+run_suite "$work/driver.log" "$top/tests/desktop/templates_road.py" \
+  --data-home "$work/data" --spooler-log "$work/spooler.log" --artifacts "$artifacts"
+run_suite "$work/driver.log" "$top/tests/desktop/settings_road.py" \
+  --data-home "$work/data" --artifacts "$artifacts"
 
 # own_driver_suite NAME SCRIPT [ARGS...]: a suite on a driver of its own,
 # whose program keeps its records in $work/NAME (the suite seeds it); the
 # main driver stays as it is.
 own_driver_suite() {
-  local name=$1 script=$2 code
+  local name=$1 script=$2
   shift 2
-  local main_driver_pid=$driver_pid
+  local main_driver_pid=$driver_pid main_driver_port=$driver_port
   start_driver "$work" "$work/$name" "$work/$name-driver.log"
   seeded_driver_pid=$driver_pid
   driver_pid=$main_driver_pid
-  set +e
-  DISPLAY="$display" python3 "$script" --driver "http://127.0.0.1:$driver_port" \
-    --binary "$binary" --data-home "$work/$name" "$@"
-  code=$?
-  set -e
+  run_suite "$work/$name-driver.log" "$script" --data-home "$work/$name" "$@"
   kill "$seeded_driver_pid" 2>/dev/null || true
   seeded_driver_pid=""
-  if [ "$code" -ne 0 ]; then
-    echo "--- driver log"; tail -n 40 "$work/$name-driver.log"
-    exit 1
-  fi
+  driver_port=$main_driver_port
 }
 
 # The start screen on a data folder seeded before the start.

@@ -44,15 +44,13 @@ class JsonWriter {
 
 // Makes room for at least `size` bytes of text. Rooms of megabytes are asked
 // of the kernel in huge pages: fresh memory is paid for page by page on its
-// first touch, and where that is slow (a virtual machine whose every fault
-// leaves the guest) a list of years of receipts spent more time faulting in
-// its own text than reading the rows. The advice changes nothing else.
+// first touch, which is slow where every fault leaves a virtual machine's
+// guest. The advice changes nothing else.
 void reserve_text(std::string& text, std::size_t size);
 
 // The size of a list's last answer, so that the next one is written into room
-// of about that size at once: grown by doubling, an answer of megabytes is
-// copied into fresh memory again and again (a tenth of the time of the
-// whole receipts list).
+// of about that size at once: grown by doubling, an answer of megabytes
+// would be copied into fresh memory again and again.
 class AnswerRoom {
  public:
   void make(std::string& text) const {

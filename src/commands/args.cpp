@@ -1,6 +1,6 @@
 #include "commands/args.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 void Args::fail(std::string_view key, std::string_view detail) const {
   std::string text = "invalid args `";
@@ -51,4 +51,4 @@ const Json* Args::optional(std::string_view key) const {
   return &*it;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

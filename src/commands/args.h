@@ -9,7 +9,7 @@
 #include "base/error.h"
 #include "base/json.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 // The body of a command call: normally a JSON object of arguments; a raw
 // bytes payload is possible on the bridge and reads as no usable argument.
@@ -58,4 +58,4 @@ class Args {
   bool bytes_payload_ = false;
 };
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -3,7 +3,9 @@
 #include <array>
 #include <vector>
 
-namespace quorvi {
+#include "base/json_writer.h"
+
+namespace quorvi::commands {
 
 namespace {
 
@@ -30,22 +32,17 @@ std::optional<Reply> dispatch_command(const platform::App& app, std::string_view
   for (const Command& command : command_table()) {
     if (command.name != name) continue;
     Args args(command.name, body);
-    try {
-      if (command.write != nullptr) return Reply{true, nullptr, {}, command.write(app, args)};
-      return Reply{true, command.run(app, args), {}, std::nullopt};
-    } catch (const Error& e) {
-      return Reply{false, nullptr, e.what(), std::nullopt};
-    } catch (const std::exception& e) {
-      // Library failures (file system, allocation) keep their own text.
-      return Reply{false, nullptr, e.what(), std::nullopt};
-    }
+    return reply_of([&] {
+      if (command.write != nullptr) return Reply::written(command.write(app, args));
+      return Reply::of(command.run(app, args));
+    });
   }
   return std::nullopt;
 }
 
 Reply invoke_command(const platform::App& app, std::string_view name, const CallBody& body) {
   if (auto reply = dispatch_command(app, name, body)) return std::move(*reply);
-  return Reply{false, nullptr, unknown_command_text(name), std::nullopt};
+  return Reply::failure(unknown_command_text(name));
 }
 
 std::string reply_value_text(const Reply& reply) {
@@ -65,4 +62,17 @@ void write_reply_value(std::ostream& out, const Reply& reply) {
   }
 }
 
-}  // namespace quorvi
+std::string reply_envelope(Reply reply) {
+  if (!reply.ok) {
+    Json envelope = Json::object();
+    envelope["error"] = std::move(reply.error);
+    return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  std::string text = reply.text ? std::move(*reply.text) : reply_value_text(reply);
+  reserve_text(text, text.size() + 7);
+  text.insert(0, "{\"ok\":");
+  text += '}';
+  return text;
+}
+
+}  // namespace quorvi::commands

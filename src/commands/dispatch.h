@@ -11,7 +11,7 @@
 #include "platform/app.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 // One answer to one call: a JSON value, or the error text shown to the user.
 // A command that writes its answer straight from its rows leaves `value` null
@@ -21,7 +21,29 @@ struct Reply {
   Json value;
   std::string error;
   std::optional<std::string> text;
+
+  static Reply of(Json value) { return Reply{true, std::move(value), {}, std::nullopt}; }
+  static Reply written(std::string value_text) {
+    return Reply{true, nullptr, {}, std::move(value_text)};
+  }
+  static Reply failure(std::string text) {
+    return Reply{false, nullptr, std::move(text), std::nullopt};
+  }
 };
+
+// Runs `run`, which gives a Reply; whatever it throws becomes the failure of
+// the call with the exception's text (a quorvi::Error's is the user's, a
+// library's keeps its own), so no caller is left without an answer.
+template <typename Run>
+Reply reply_of(Run&& run) {
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    return Reply::failure(e.what());
+  } catch (...) {
+    return Reply::failure("unknown failure");
+  }
+}
 
 // The answer's value as JSON text, as the shell and the tools send it.
 std::string reply_value_text(const Reply& reply);
@@ -30,6 +52,11 @@ std::string reply_value_text(const Reply& reply);
 Json reply_json(const Reply& reply);
 // Writes that text to `out` without a copy of a written answer.
 void write_reply_value(std::ostream& out, const Reply& reply);
+// The answer as the page and the tools' callers receive it: {"ok": value} or
+// {"error": text}. The envelope is written around a written answer's own
+// text, in place: copying an answer of years of receipts into an envelope
+// object first would cost as much as building it.
+std::string reply_envelope(Reply reply);
 
 // A command of the table. The body reads its arguments in their reading
 // order through `args`, only then opens the database (open_app_db), and gives
@@ -43,10 +70,10 @@ struct Command {
 
 // The body of a command that takes a record's `id`, changes it and answers
 // null (the deletes, voiding).
-template <void (*Change)(db::Connection&, std::string_view)>
+template <void (*Change)(store::Connection&, std::string_view)>
 Json by_id_command(const platform::App& app, const Args& args) {
   const std::string id = args.text("id");
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   Change(conn, id);
   return nullptr;
 }
@@ -71,4 +98,4 @@ std::string unknown_command_text(std::string_view name);
 // too. Used by the shell's bridge and the test tool.
 Reply invoke_command(const platform::App& app, std::string_view name, const CallBody& body);
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

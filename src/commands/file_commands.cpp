@@ -6,46 +6,46 @@
 #include "platform/files.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
 Json backup_db_command(const platform::App& app, const Args& args) {
   const std::string dest_dir = args.text("destDir");
   platform::check_file_name(dest_dir);
-  return backup_database(app, dest_dir).string();
+  return files::backup_database(app, dest_dir).string();
 }
 
 Json restore_db_command(const platform::App& app, const Args& args) {
   const std::string src_path = args.text("srcPath");
   platform::check_file_name(src_path);
-  return restore_database(app, src_path);
+  return files::restore_database(app, src_path);
 }
 
 Json export_xlsx_command(const platform::App& app, const Args& args) {
   const std::string path = args.text("path");
   platform::check_file_name(path);
-  db::Connection conn = db::open_app_db(app);
-  return write_export_workbook(conn, path);
+  store::Connection conn = store::open_app_db(app);
+  return files::write_export_workbook(conn, path);
 }
 
 Json save_pdf_command(const platform::App&, const Args& args) {
   const std::string path = args.text("path");
   const std::vector<std::uint8_t> data = args.bytes("data");
   platform::check_file_name(path);
-  save_pdf_file(path, data);
+  files::save_pdf_file(path, data);
   return nullptr;
 }
 
 Json print_pdf_command(const platform::App& app, const Args& args) {
   const std::vector<std::uint8_t> data = args.bytes("data");
-  return print_pdf_file(app, data);
+  return files::print_pdf_file(app, data);
 }
 
 Json process_signature_image_command(const platform::App&, const Args& args) {
   const std::string path = args.text("path");
   platform::check_file_name(path);
-  return prepare_signature_image(path);
+  return files::prepare_signature_image(path);
 }
 
 constexpr Command kCommands[] = {
@@ -63,4 +63,4 @@ std::span<const Command> file_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

@@ -4,29 +4,29 @@
 #include "reports/stats.h"
 #include "store/database.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
 // Today is read once per call, after the database is open, so every figure
 // of one answer refers to the same date.
 platform::Date today(const platform::App& app) {
-  return calendar_date(app.clock().now());
+  return reports::calendar_date(app.clock().now());
 }
 
 Json get_stats_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
-  return serialize_stats(get_stats(conn, today(app)));
+  store::Connection conn = store::open_app_db(app);
+  return reports::serialize_stats(reports::get_stats(conn, today(app)));
 }
 
 Json get_analytics_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
-  return serialize_analytics(get_analytics(conn, today(app)));
+  store::Connection conn = store::open_app_db(app);
+  return reports::serialize_analytics(reports::get_analytics(conn, today(app)));
 }
 
 Json get_reminders_command(const platform::App& app, const Args&) {
-  db::Connection conn = db::open_app_db(app);
-  return serialize_reminders(get_reminders(conn, today(app)));
+  store::Connection conn = store::open_app_db(app);
+  return reports::serialize_reminders(reports::get_reminders(conn, today(app)));
 }
 
 constexpr Command kCommands[] = {
@@ -41,4 +41,4 @@ std::span<const Command> report_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

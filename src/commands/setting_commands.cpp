@@ -2,22 +2,22 @@
 #include "store/database.h"
 #include "store/settings.h"
 
-namespace quorvi {
+namespace quorvi::commands {
 
 namespace {
 
 Json get_setting_command(const platform::App& app, const Args& args) {
   const std::string key = args.text("key");
-  db::Connection conn = db::open_app_db(app);
-  const auto value = db::read_setting(conn, key);
+  store::Connection conn = store::open_app_db(app);
+  const auto value = store::read_setting(conn, key);
   return value ? Json(*value) : Json(nullptr);
 }
 
 Json set_setting_command(const platform::App& app, const Args& args) {
   const std::string key = args.text("key");
   const std::string value = args.text("value");
-  db::Connection conn = db::open_app_db(app);
-  db::write_setting(conn, key, value);
+  store::Connection conn = store::open_app_db(app);
+  store::write_setting(conn, key, value);
   return nullptr;
 }
 
@@ -32,4 +32,4 @@ std::span<const Command> setting_commands() {
   return kCommands;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::commands

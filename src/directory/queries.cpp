@@ -3,7 +3,7 @@
 #include "base/values.h"
 #include "directory/directory.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 namespace {
 
@@ -20,13 +20,13 @@ constexpr const char* kClientByName =
 }  // namespace
 
 const std::string& organization_list_statement() {
-  static const std::string sql = "SELECT " + db::column_list(kOrganizationFields) +
+  static const std::string sql = "SELECT " + store::column_list(kOrganizationFields) +
                                  " FROM organizations o ORDER BY o.name COLLATE NOCASE";
   return sql;
 }
 
 const std::string& place_list_statement() {
-  static const std::string sql = "SELECT " + db::column_list(kPlaceFields) +
+  static const std::string sql = "SELECT " + store::column_list(kPlaceFields) +
                                  " FROM places p LEFT JOIN organizations o ON o.id = p.org_id"
                                  " ORDER BY p.name COLLATE NOCASE";
   return sql;
@@ -55,67 +55,67 @@ const std::string& client_id_by_name_statement() {
 namespace {
 
 template <typename Record, typename Reader>
-std::vector<Record> read_all(db::Statement& select, Reader reader) {
+std::vector<Record> read_all(store::Statement& select, Reader reader) {
   std::vector<Record> out;
   while (select.step()) out.push_back(reader(select));
   return out;
 }
 
-db::Statement select_clients(db::Connection& conn, std::string_view search) {
+store::Statement select_clients(store::Connection& conn, std::string_view search) {
   const std::string_view trimmed = trim_view(search);
   if (trimmed.empty()) return conn.prepare(client_list_statement());
-  db::Statement select = conn.prepare(client_search_statement());
+  store::Statement select = conn.prepare(client_search_statement());
   select.bind(1, "%" + std::string(trimmed) + "%");
   return select;
 }
 
 }  // namespace
 
-std::vector<Organization> query_organizations(db::Connection& conn) {
-  db::Statement select = conn.prepare(organization_list_statement());
+std::vector<Organization> query_organizations(store::Connection& conn) {
+  store::Statement select = conn.prepare(organization_list_statement());
   return read_all<Organization>(select, read_organization_row);
 }
 
-std::vector<Place> query_places(db::Connection& conn) {
-  db::Statement select = conn.prepare(place_list_statement());
+std::vector<Place> query_places(store::Connection& conn) {
+  store::Statement select = conn.prepare(place_list_statement());
   return read_all<Place>(select, read_place_row);
 }
 
-std::vector<Client> query_clients(db::Connection& conn, std::string_view search) {
-  db::Statement select = select_clients(conn, search);
+std::vector<Client> query_clients(store::Connection& conn, std::string_view search) {
+  store::Statement select = select_clients(conn, search);
   return read_all<Client>(select, read_client_row);
 }
 
-std::string write_organization_list(db::Connection& conn) {
-  db::Statement select = conn.prepare(organization_list_statement());
+std::string write_organization_list(store::Connection& conn) {
+  store::Statement select = conn.prepare(organization_list_statement());
   static AnswerRoom room;
   return write_rows(select, write_organization_row, room);
 }
 
-std::string write_place_list(db::Connection& conn) {
-  db::Statement select = conn.prepare(place_list_statement());
+std::string write_place_list(store::Connection& conn) {
+  store::Statement select = conn.prepare(place_list_statement());
   static AnswerRoom room;
   return write_rows(select, write_place_row, room);
 }
 
-std::string write_client_list(db::Connection& conn, std::string_view search) {
-  db::Statement select = select_clients(conn, search);
+std::string write_client_list(store::Connection& conn, std::string_view search) {
+  store::Statement select = select_clients(conn, search);
   static AnswerRoom room;
   return write_rows(select, write_client_row, room);
 }
 
-std::optional<Client> find_client_by_name(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(client_by_name_statement());
+std::optional<Client> find_client_by_name(store::Connection& conn, std::string_view name) {
+  store::Statement select = conn.prepare(client_by_name_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return read_client_row(select);
 }
 
-std::optional<std::string> find_client_id_by_name(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(client_id_by_name_statement());
+std::optional<std::string> find_client_id_by_name(store::Connection& conn, std::string_view name) {
+  store::Statement select = conn.prepare(client_id_by_name_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return select.text(0);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

@@ -4,28 +4,29 @@
 
 #include "base/values.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 namespace {
 
 // The save inputs' shapes, one line a field.
-constexpr auto kSaveOrgInput = db::fields(db::input("id", &SaveOrg::id),               //
-                                          db::required_input("name", &SaveOrg::name),  //
-                                          db::input("contact", &SaveOrg::contact),     //
-                                          db::input("notes", &SaveOrg::notes));
+constexpr auto kSaveOrgInput = store::fields(store::input("id", &SaveOrg::id),               //
+                                             store::required_input("name", &SaveOrg::name),  //
+                                             store::input("contact", &SaveOrg::contact),     //
+                                             store::input("notes", &SaveOrg::notes));
 
-constexpr auto kSavePlaceInput = db::fields(db::input("id", &SavePlace::id),               //
-                                            db::required_input("name", &SavePlace::name),  //
-                                            db::input("org_id", &SavePlace::org_id),       //
-                                            db::input("notes", &SavePlace::notes));
+constexpr auto kSavePlaceInput = store::fields(store::input("id", &SavePlace::id),               //
+                                               store::required_input("name", &SavePlace::name),  //
+                                               store::input("org_id", &SavePlace::org_id),       //
+                                               store::input("notes", &SavePlace::notes));
 
-constexpr auto kSaveClientInput = db::fields(db::input("id", &SaveClient::id),               //
-                                             db::required_input("name", &SaveClient::name),  //
-                                             db::input("contact", &SaveClient::contact),     //
-                                             db::input("pan", &SaveClient::pan),             //
-                                             db::input("notes", &SaveClient::notes),         //
-                                             db::input("org_id", &SaveClient::org_id),       //
-                                             db::input("place_id", &SaveClient::place_id));
+constexpr auto kSaveClientInput =
+    store::fields(store::input("id", &SaveClient::id),               //
+                  store::required_input("name", &SaveClient::name),  //
+                  store::input("contact", &SaveClient::contact),     //
+                  store::input("pan", &SaveClient::pan),             //
+                  store::input("notes", &SaveClient::notes),         //
+                  store::input("org_id", &SaveClient::org_id),       //
+                  store::input("place_id", &SaveClient::place_id));
 
 constexpr const char* kClientLinks =
     " FROM clients c"
@@ -44,15 +45,15 @@ std::string figure_column(const Figure&, std::string value) {
 }  // namespace
 
 SaveOrg deserialize_save_org(const Json& value) {
-  return db::read_input<SaveOrg>(kSaveOrgInput, value, "SaveOrg", 2);
+  return store::read_input<SaveOrg>(kSaveOrgInput, value, "SaveOrg", 2);
 }
 
 SavePlace deserialize_save_place(const Json& value) {
-  return db::read_input<SavePlace>(kSavePlaceInput, value, "SavePlace", 3);
+  return store::read_input<SavePlace>(kSavePlaceInput, value, "SavePlace", 3);
 }
 
 SaveClient deserialize_save_client(const Json& value) {
-  return db::read_input<SaveClient>(kSaveClientInput, value, "SaveClient", 7);
+  return store::read_input<SaveClient>(kSaveClientInput, value, "SaveClient", 7);
 }
 
 std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
@@ -64,8 +65,8 @@ std::optional<std::string> trimmed_or_none(const std::optional<std::string>& tex
 
 const std::string& client_select() {
   static const std::string sql = [] {
-    std::string out = "SELECT " + db::column_list(kClientOwnFields);
-    db::for_each_field(kClientFigures, [&](const auto& f, int) {
+    std::string out = "SELECT " + store::column_list(kClientOwnFields);
+    store::for_each_field(kClientFigures, [&](const auto& f, int) {
       out += ", " + figure_column(f, std::string("(SELECT ") + f.column +
                                          " FROM receipts r WHERE r.client_id = c.id AND"
                                          " r.status = 'active')");
@@ -77,9 +78,9 @@ const std::string& client_select() {
 
 const std::string& every_client_select() {
   static const std::string sql = [] {
-    std::string out = "SELECT " + db::column_list(kClientOwnFields);
+    std::string out = "SELECT " + store::column_list(kClientOwnFields);
     std::string pass = "SELECT client_id";
-    db::for_each_field(kClientFigures, [&](const auto& f, int) {
+    store::for_each_field(kClientFigures, [&](const auto& f, int) {
       out += ", " + figure_column(f, std::string("a.") + f.key);
       pass += std::string(", ") + f.column + " AS " + f.key;
     });
@@ -89,40 +90,40 @@ const std::string& every_client_select() {
   return sql;
 }
 
-Organization read_organization_row(const db::Statement& row) {
-  return db::read_row<Organization>(kOrganizationFields, row);
+Organization read_organization_row(const store::Statement& row) {
+  return store::read_row<Organization>(kOrganizationFields, row);
 }
 
-Place read_place_row(const db::Statement& row) {
-  return db::read_row<Place>(kPlaceFields, row);
+Place read_place_row(const store::Statement& row) {
+  return store::read_row<Place>(kPlaceFields, row);
 }
 
-Client read_client_row(const db::Statement& row) {
-  return db::read_row<Client>(kClientFields, row);
+Client read_client_row(const store::Statement& row) {
+  return store::read_row<Client>(kClientFields, row);
 }
 
 Json serialize_organization(const Organization& org) {
-  return db::to_json(kOrganizationFields, org);
+  return store::to_json(kOrganizationFields, org);
 }
 
 Json serialize_place(const Place& place) {
-  return db::to_json(kPlaceFields, place);
+  return store::to_json(kPlaceFields, place);
 }
 
 Json serialize_client(const Client& client) {
-  return db::to_json(kClientFields, client);
+  return store::to_json(kClientFields, client);
 }
 
-void write_organization_row(JsonWriter& out, const db::Statement& row) {
-  db::write_row(kOrganizationFields, out, row);
+void write_organization_row(JsonWriter& out, const store::Statement& row) {
+  store::write_row(kOrganizationFields, out, row);
 }
 
-void write_place_row(JsonWriter& out, const db::Statement& row) {
-  db::write_row(kPlaceFields, out, row);
+void write_place_row(JsonWriter& out, const store::Statement& row) {
+  store::write_row(kPlaceFields, out, row);
 }
 
-void write_client_row(JsonWriter& out, const db::Statement& row) {
-  db::write_row(kClientFields, out, row);
+void write_client_row(JsonWriter& out, const store::Statement& row) {
+  store::write_row(kClientFields, out, row);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

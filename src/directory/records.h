@@ -10,7 +10,7 @@
 #include "store/fields.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 // The directory's records as the commands answer them. Absent links and
 // names of missing link targets are empty optionals (null in JSON); contact,
@@ -56,46 +56,46 @@ struct Client {
 // Each record's shape, one line a field: its key, the expression its list
 // selects and its member. The keys of the answers, the select lists, the row
 // readers and the JSON writers all come from these.
-inline constexpr auto kOrganizationFields =
-    db::fields(db::field("id", "o.id", &Organization::id),                 //
-               db::field("name", "o.name", &Organization::name),           //
-               db::field("contact", "o.contact", &Organization::contact),  //
-               db::field("notes", "o.notes", &Organization::notes),        //
-               db::field("created_at", "o.created_at", &Organization::created_at),
-               db::field("place_count", "(SELECT COUNT(*) FROM places p WHERE p.org_id = o.id)",
-                         &Organization::place_count),
-               db::field("client_count", "(SELECT COUNT(*) FROM clients c WHERE c.org_id = o.id)",
-                         &Organization::client_count));
+inline constexpr auto kOrganizationFields = store::fields(
+    store::field("id", "o.id", &Organization::id),                 //
+    store::field("name", "o.name", &Organization::name),           //
+    store::field("contact", "o.contact", &Organization::contact),  //
+    store::field("notes", "o.notes", &Organization::notes),        //
+    store::field("created_at", "o.created_at", &Organization::created_at),
+    store::field("place_count", "(SELECT COUNT(*) FROM places p WHERE p.org_id = o.id)",
+                 &Organization::place_count),
+    store::field("client_count", "(SELECT COUNT(*) FROM clients c WHERE c.org_id = o.id)",
+                 &Organization::client_count));
 
-inline constexpr auto kPlaceFields =
-    db::fields(db::field("id", "p.id", &Place::id),                //
-               db::field("name", "p.name", &Place::name),          //
-               db::field("org_id", "p.org_id", &Place::org_id),    //
-               db::field("org_name", "o.name", &Place::org_name),  //
-               db::field("notes", "p.notes", &Place::notes),       //
-               db::field("created_at", "p.created_at", &Place::created_at),
-               db::field("client_count", "(SELECT COUNT(*) FROM clients c WHERE c.place_id = p.id)",
-                         &Place::client_count));
+inline constexpr auto kPlaceFields = store::fields(
+    store::field("id", "p.id", &Place::id),                //
+    store::field("name", "p.name", &Place::name),          //
+    store::field("org_id", "p.org_id", &Place::org_id),    //
+    store::field("org_name", "o.name", &Place::org_name),  //
+    store::field("notes", "p.notes", &Place::notes),       //
+    store::field("created_at", "p.created_at", &Place::created_at),
+    store::field("client_count", "(SELECT COUNT(*) FROM clients c WHERE c.place_id = p.id)",
+                 &Place::client_count));
 
 // A person's own fields and the names of the links (`c` the person, `o` and
 // `p` the linked organisation and place) ...
 inline constexpr auto kClientOwnFields =
-    db::fields(db::field("id", "c.id", &Client::id),                    //
-               db::field("name", "c.name", &Client::name),              //
-               db::field("contact", "c.contact", &Client::contact),     //
-               db::field("pan", "c.pan", &Client::pan),                 //
-               db::field("notes", "c.notes", &Client::notes),           //
-               db::field("org_id", "c.org_id", &Client::org_id),        //
-               db::field("org_name", "o.name", &Client::org_name),      //
-               db::field("place_id", "c.place_id", &Client::place_id),  //
-               db::field("place_name", "p.name", &Client::place_name),  //
-               db::field("created_at", "c.created_at", &Client::created_at));
+    store::fields(store::field("id", "c.id", &Client::id),                    //
+                  store::field("name", "c.name", &Client::name),              //
+                  store::field("contact", "c.contact", &Client::contact),     //
+                  store::field("pan", "c.pan", &Client::pan),                 //
+                  store::field("notes", "c.notes", &Client::notes),           //
+                  store::field("org_id", "c.org_id", &Client::org_id),        //
+                  store::field("org_name", "o.name", &Client::org_name),      //
+                  store::field("place_id", "c.place_id", &Client::place_id),  //
+                  store::field("place_name", "p.name", &Client::place_name),  //
+                  store::field("created_at", "c.created_at", &Client::created_at));
 // ... then the figures, each an aggregate over the person's active receipts.
 // A figure that is a number is 0 for a person with none.
 inline constexpr auto kClientFigures =
-    db::fields(db::field("receipt_count", "COUNT(*)", &Client::receipt_count),
-               db::field("total_billed", "SUM(amount)", &Client::total_billed),
-               db::field("last_receipt_date", "MAX(date)", &Client::last_receipt_date));
+    store::fields(store::field("receipt_count", "COUNT(*)", &Client::receipt_count),
+                  store::field("total_billed", "SUM(amount)", &Client::total_billed),
+                  store::field("last_receipt_date", "MAX(date)", &Client::last_receipt_date));
 inline constexpr auto kClientFields = std::tuple_cat(kClientOwnFields, kClientFigures);
 
 // Save inputs, kept as sent: trimming, the name check and the meaning of an
@@ -147,9 +147,9 @@ const std::string& every_client_select();
 
 // Row readers: a value of the wrong type fails the whole query with the
 // database error's text (quorvi::Error).
-Organization read_organization_row(const db::Statement& row);
-Place read_place_row(const db::Statement& row);
-Client read_client_row(const db::Statement& row);
+Organization read_organization_row(const store::Statement& row);
+Place read_place_row(const store::Statement& row);
+Client read_client_row(const store::Statement& row);
 
 // JSON objects with the keys in their fixed order; absent values as null.
 Json serialize_organization(const Organization& org);
@@ -158,8 +158,8 @@ Json serialize_client(const Client& client);
 
 // The rows as the serializers write the records read from them, with the same
 // column checks, without the records in between.
-void write_organization_row(JsonWriter& out, const db::Statement& row);
-void write_place_row(JsonWriter& out, const db::Statement& row);
-void write_client_row(JsonWriter& out, const db::Statement& row);
+void write_organization_row(JsonWriter& out, const store::Statement& row);
+void write_place_row(JsonWriter& out, const store::Statement& row);
+void write_client_row(JsonWriter& out, const store::Statement& row);
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

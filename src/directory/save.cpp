@@ -5,12 +5,12 @@
 #include "directory/directory.h"
 #include "platform/uuid.h"
 
-namespace quorvi {
+namespace quorvi::directory {
 
 namespace {
 
 // A link that is present after trimming must point at an existing row.
-std::optional<std::string> checked_link(db::Connection& conn, std::string_view table,
+std::optional<std::string> checked_link(store::Connection& conn, std::string_view table,
                                         const std::optional<std::string>& link) {
   std::optional<std::string> id = trimmed_or_none(link);
   if (id) ensure_linked_exists(conn, table, *id);
@@ -23,8 +23,8 @@ std::string require_name(std::string_view name, const char* message) {
   return trimmed;
 }
 
-bool record_exists(db::Connection& conn, std::string_view table, std::string_view id) {
-  db::Statement count =
+bool record_exists(store::Connection& conn, std::string_view table, std::string_view id) {
+  store::Statement count =
       conn.prepare("SELECT COUNT(*) FROM " + std::string(table) + " WHERE id = ?1");
   count.bind(1, id);
   count.step();
@@ -40,7 +40,7 @@ struct NewClientRow {
   const std::optional<std::string>& place_id;
 };
 
-std::string insert_client(db::Connection& conn, const platform::Clock& clock,
+std::string insert_client(store::Connection& conn, const platform::Clock& clock,
                           const NewClientRow& row) {
   std::string new_id = platform::new_uuid_v4();
   conn.prepare(
@@ -58,14 +58,14 @@ std::string insert_client(db::Connection& conn, const platform::Clock& clock,
   return new_id;
 }
 
-void run_each(db::Connection& conn, std::initializer_list<const char*> statements,
+void run_each(store::Connection& conn, std::initializer_list<const char*> statements,
               std::string_view id) {
   for (const char* sql : statements) conn.prepare(sql).bind(1, id).run();
 }
 
 }  // namespace
 
-void ensure_linked_exists(db::Connection& conn, std::string_view table, std::string_view id) {
+void ensure_linked_exists(store::Connection& conn, std::string_view table, std::string_view id) {
   if (!record_exists(conn, table, id)) {
     std::string_view kind = table;
     if (kind.ends_with('s')) kind.remove_suffix(1);
@@ -80,7 +80,7 @@ std::string org_save_error_text(const Error& database_error) {
   return database_error.what();
 }
 
-std::string save_org(db::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
+std::string save_org(store::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
   const std::string name = require_name(input.name, "Organisation name is required");
   const std::optional<std::string> id = trimmed_or_none(input.id);
   const std::string contact = trim(input.contact);
@@ -112,7 +112,8 @@ std::string save_org(db::Connection& conn, const platform::Clock& clock, const S
   return *id;
 }
 
-std::string save_place(db::Connection& conn, const platform::Clock& clock, const SavePlace& input) {
+std::string save_place(store::Connection& conn, const platform::Clock& clock,
+                       const SavePlace& input) {
   const std::string name = require_name(input.name, "Place name is required");
   const std::optional<std::string> org_id = checked_link(conn, "organizations", input.org_id);
   const std::optional<std::string> id = trimmed_or_none(input.id);
@@ -140,7 +141,7 @@ std::string save_place(db::Connection& conn, const platform::Clock& clock, const
   return *id;
 }
 
-std::string save_client(db::Connection& conn, const platform::Clock& clock,
+std::string save_client(store::Connection& conn, const platform::Clock& clock,
                         const SaveClient& input) {
   const std::string name = require_name(input.name, "Name is required");
   const std::string pan = upper_case(trim_view(input.pan));
@@ -165,7 +166,7 @@ std::string save_client(db::Connection& conn, const platform::Clock& clock,
   return *id;
 }
 
-std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& clock,
+std::string resolve_receipt_client(store::Connection& conn, const platform::Clock& clock,
                                    const std::optional<std::string>& client_id,
                                    std::string_view client_name,
                                    const std::optional<std::string>& contact) {
@@ -180,7 +181,7 @@ std::string resolve_receipt_client(db::Connection& conn, const platform::Clock& 
                         "", "", no_link, no_link});
 }
 
-void delete_org(db::Connection& conn, std::string_view id) {
+void delete_org(store::Connection& conn, std::string_view id) {
   run_each(conn,
            {"UPDATE places SET org_id = NULL WHERE org_id = ?1",
             "UPDATE clients SET org_id = NULL WHERE org_id = ?1",
@@ -188,15 +189,15 @@ void delete_org(db::Connection& conn, std::string_view id) {
            id);
 }
 
-void delete_place(db::Connection& conn, std::string_view id) {
+void delete_place(store::Connection& conn, std::string_view id) {
   run_each(conn,
            {"UPDATE clients SET place_id = NULL WHERE place_id = ?1",
             "DELETE FROM places WHERE id = ?1"},
            id);
 }
 
-void delete_client(db::Connection& conn, std::string_view id) {
+void delete_client(store::Connection& conn, std::string_view id) {
   run_each(conn, {kDetachClientReceipts, "DELETE FROM clients WHERE id = ?1"}, id);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::directory

@@ -16,7 +16,7 @@
 #include "store/database.h"
 #include "store/settings.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 namespace {
 
@@ -113,11 +113,11 @@ bool is_about_the_file(const Error& e) {
 // moment it is made, so no copy survives a killed restore) with everything
 // that could run SQL by itself switched off: triggers, views, and functions
 // with side effects in the schema.
-db::Connection load_candidate(const std::filesystem::path& source_path) {
+store::Connection load_candidate(const std::filesystem::path& source_path) {
   // No URI names: an absolute path is only ever a file name.
   RawDb source = open_raw(std::filesystem::absolute(source_path).string(), SQLITE_OPEN_READONLY);
   sqlite3_busy_timeout(source.get(), 5000);
-  db::Connection candidate = db::Connection::open("");
+  store::Connection candidate = store::Connection::open("");
   sqlite3* raw = candidate.handle();
   for (const auto& [option, value] :
        {std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0},
@@ -149,10 +149,10 @@ bool is_program_table(std::string_view name) {
 // in the program's tables. The program's own indexes are dropped, to be made
 // again by the migrations, so an index of the file's (a UNIQUE one, or one
 // over an expression) cannot refuse or slow the program's writes.
-void check_objects(db::Connection& conn) {
+void check_objects(store::Connection& conn) {
   std::vector<std::string> indexes;
   {
-    db::Statement objects = conn.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
+    store::Statement objects = conn.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema");
     while (objects.step()) {
       const std::string type = objects.text(0);
       const std::optional<std::string> sql = objects.optional_text(3);
@@ -168,12 +168,12 @@ void check_objects(db::Connection& conn) {
     }
   }
   for (const char* table : kProgramTables) {
-    db::Statement columns = conn.prepare(std::string("SELECT COUNT(*) FROM pragma_table_xinfo('") +
-                                         table + "') WHERE hidden != 0");
+    store::Statement columns = conn.prepare(
+        std::string("SELECT COUNT(*) FROM pragma_table_xinfo('") + table + "') WHERE hidden != 0");
     if (columns.step() && columns.integer(0) != 0) throw Error(kNotValid);
   }
   for (const std::string& index : indexes) {
-    db::Statement drop = conn.prepare("SELECT printf('DROP INDEX \"%w\"', ?1)");
+    store::Statement drop = conn.prepare("SELECT printf('DROP INDEX \"%w\"', ?1)");
     drop.bind(1, index);
     drop.step();
     conn.exec(drop.text(0).c_str());
@@ -183,21 +183,21 @@ void check_objects(db::Connection& conn) {
 // Every row the program will read, read by the program's own readers: a
 // value of the wrong type (a number where a name belongs, a blob anywhere)
 // fails here and not in a later list or export.
-void read_everything(db::Connection& conn) {
-  list_receipts(conn, ReceiptQuery{});
-  list_clients(conn);
-  list_orgs(conn);
-  list_places(conn);
-  db::Statement settings = conn.prepare("SELECT key, value FROM settings");
+void read_everything(store::Connection& conn) {
+  receipts::list_receipts(conn, receipts::ReceiptQuery{});
+  directory::list_clients(conn);
+  directory::list_orgs(conn);
+  directory::list_places(conn);
+  store::Statement settings = conn.prepare("SELECT key, value FROM settings");
   while (settings.step()) {
     settings.text_view(0);
     settings.text_view(1);
   }
 }
 
-std::int64_t count_receipts(db::Connection& conn) {
+std::int64_t count_receipts(store::Connection& conn) {
   try {
-    db::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
+    store::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
     if (count.step()) return count.integer(0);
   } catch (const Error&) {
     // The engine's own reason is not shown: to the user the file simply
@@ -208,14 +208,14 @@ std::int64_t count_receipts(db::Connection& conn) {
 
 // Proves the candidate usable by the program before anything is replaced,
 // then brings it up to date as the next opening would; gives its receipts.
-std::int64_t prepare_candidate(db::Connection& conn) {
+std::int64_t prepare_candidate(store::Connection& conn) {
   try {
     {
-      db::Statement integrity = conn.prepare("PRAGMA integrity_check(1)");
+      store::Statement integrity = conn.prepare("PRAGMA integrity_check(1)");
       if (!integrity.step() || integrity.optional_text_view(0) != "ok") throw Error(kNotValid);
     }
     check_objects(conn);
-    db::bring_up_to_date(conn);
+    store::bring_up_to_date(conn);
     read_everything(conn);
   } catch (const Error& e) {
     if (!is_about_the_file(e)) throw;
@@ -231,7 +231,7 @@ std::int64_t prepare_candidate(db::Connection& conn) {
 }  // namespace
 
 std::filesystem::path backup_database(const platform::App& app, const std::string& dest_dir) {
-  const std::filesystem::path db = db::db_path(app);
+  const std::filesystem::path db = store::db_path(app);
   if (!platform::file_exists(db)) throw Error("No data to back up yet");
 
   const std::filesystem::path folder = dest_dir.empty() ? "." : std::filesystem::path(dest_dir);
@@ -243,7 +243,7 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
     // is then a PendingFile with no name until it is whole (O_TMPFILE), so a
     // killed backup leaves nothing in the user's folder.
     platform::PendingFile file(folder, "." + name + ".");
-    db::Connection source = db::Connection::open(db.string());
+    store::Connection source = store::Connection::open(db.string());
     RawDb copy = open_raw(":memory:", SQLITE_OPEN_READWRITE);
     copy_database(source.handle(), copy.get());
     sqlite3_int64 size = 0;
@@ -255,9 +255,9 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
   }
 
   const std::string today = platform::date_text(app.clock().now());
-  db::Connection conn = db::open_app_db(app);
+  store::Connection conn = store::open_app_db(app);
   try {
-    db::write_setting(conn, "last_backup", today);
+    store::write_setting(conn, "last_backup", today);
   } catch (const Error&) {
     // The backup itself is complete; the reminder keeps its older date.
   }
@@ -272,7 +272,7 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
     if (source.read(header) != header.size() || header != kSqliteHeader) throw Error(kNotValid);
   }
 
-  db::Connection candidate = [&source_path] {
+  store::Connection candidate = [&source_path] {
     try {
       return load_candidate(source_path);
     } catch (const Error& e) {
@@ -286,7 +286,7 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
   // second instance waits for the write lock like for any commit and then
   // reads the restored ledger, and no journal of anybody's is touched by
   // hand. A copy that fails part-way is rolled back by the engine.
-  const std::filesystem::path db = db::db_path(app);
+  const std::filesystem::path db = store::db_path(app);
   // The engine opens a file it may not write read-only without a word; the
   // file system's reason is the clearer answer.
   if (const int fd = ::open(db.c_str(), O_RDWR | O_CLOEXEC); fd >= 0) {
@@ -294,9 +294,9 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
   } else if (errno != ENOENT) {
     throw Error(platform::os_error_text(errno));
   }
-  db::Connection live = db::Connection::open(db.string());
+  store::Connection live = store::Connection::open(db.string());
   copy_database(candidate.handle(), live.handle());
   return receipts;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::files

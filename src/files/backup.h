@@ -6,7 +6,7 @@
 
 #include "platform/app.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 // Copies "receipts.db" to dest_dir / "receipts-backup-" + stamp + ".db" and
 // records today under "last_backup". The copy is the engine's online backup
@@ -31,4 +31,4 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
 // ledger stays as it was on every error.
 std::int64_t restore_database(const platform::App& app, const std::string& src_path);
 
-}  // namespace quorvi
+}  // namespace quorvi::files

@@ -7,7 +7,7 @@
 #include "platform/opener.h"
 #include "platform/process.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string print_pdf_file(const platform::App& app, std::span<const std::uint8_
   return "opened";
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::files

@@ -7,7 +7,7 @@
 
 #include "platform/app.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 // Writes the receipt PDF to the path the user chose. The folder must exist;
 // an existing file is replaced only once the new one is complete. Throws
@@ -22,4 +22,4 @@ void save_pdf_file(const std::filesystem::path& path, std::span<const std::uint8
 // opener.
 std::string print_pdf_file(const platform::App& app, std::span<const std::uint8_t> bytes);
 
-}  // namespace quorvi
+}  // namespace quorvi::files

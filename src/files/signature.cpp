@@ -15,7 +15,7 @@
 #include "base/error.h"
 #include "platform/files.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 namespace {
 
@@ -183,4 +183,4 @@ std::string prepare_signature_image(const std::string& path) {
   return url;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::files

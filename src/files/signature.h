@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvi {
+namespace quorvi::files {
 
 // An 8-bit RGBA image, rows top to bottom, 4 bytes per pixel.
 struct RgbaImage {
@@ -49,4 +49,4 @@ void remove_paper_background(RgbaImage& image);
 // a regular file), or the text of the failed file read or encoding.
 std::string prepare_signature_image(const std::string& path);
 
-}  // namespace quorvi
+}  // namespace quorvi::files

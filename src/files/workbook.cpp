@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 namespace {
 
@@ -317,11 +317,12 @@ void write_sheet(Workbook& book, lxw_format* money, const char* name,
 
 }  // namespace
 
-std::int64_t write_export_workbook(db::Connection& conn, const std::string& path) {
-  const std::vector<Receipt> receipts = list_receipts(conn, ReceiptQuery{});
-  const std::vector<Client> people = list_clients(conn);
-  const std::vector<Organization> organisations = list_orgs(conn);
-  const std::vector<Place> places = list_places(conn);
+std::int64_t write_export_workbook(store::Connection& conn, const std::string& path) {
+  const std::vector<receipts::Receipt> receipts =
+      receipts::list_receipts(conn, receipts::ReceiptQuery{});
+  const std::vector<directory::Client> people = directory::list_clients(conn);
+  const std::vector<directory::Organization> organisations = directory::list_orgs(conn);
+  const std::vector<directory::Place> places = directory::list_places(conn);
 
   // Staged and written beside the destination, never in the system's
   // temporary folder (whose failed writes the writer does not report: a full
@@ -334,7 +335,7 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
     format_set_num_format(money, kMoneyFormat);
 
     write_sheet(book, money, "Receipts", kReceiptSheet, receipts,
-                [](RowWriter& row, const Receipt& r) {
+                [](RowWriter& row, const receipts::Receipt& r) {
                   row.text(r.receipt_number)
                       .text(r.date)
                       .text(r.client_name)
@@ -346,25 +347,27 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
                       .text(r.status)
                       .text(r.amount_in_words);
                 });
-    write_sheet(book, money, "People", kPeopleSheet, people, [](RowWriter& row, const Client& c) {
-      row.text(c.name)
-          .text(c.pan)
-          .text(c.contact)
-          .text(c.org_name)
-          .text(c.place_name)
-          .count(c.receipt_count)
-          .money(c.total_billed)
-          .text(c.last_receipt_date)
-          .text(c.notes);
-    });
+    write_sheet(book, money, "People", kPeopleSheet, people,
+                [](RowWriter& row, const directory::Client& c) {
+                  row.text(c.name)
+                      .text(c.pan)
+                      .text(c.contact)
+                      .text(c.org_name)
+                      .text(c.place_name)
+                      .count(c.receipt_count)
+                      .money(c.total_billed)
+                      .text(c.last_receipt_date)
+                      .text(c.notes);
+                });
     write_sheet(
         book, money, "Organisations", kOrganisationSheet, organisations,
-        [](RowWriter& row, const Organization& o) {
+        [](RowWriter& row, const directory::Organization& o) {
           row.text(o.name).text(o.contact).count(o.place_count).count(o.client_count).text(o.notes);
         });
-    write_sheet(book, money, "Places", kPlaceSheet, places, [](RowWriter& row, const Place& p) {
-      row.text(p.name).text(p.org_name).count(p.client_count).text(p.notes);
-    });
+    write_sheet(book, money, "Places", kPlaceSheet, places,
+                [](RowWriter& row, const directory::Place& p) {
+                  row.text(p.name).text(p.org_name).count(p.client_count).text(p.notes);
+                });
 
     book.save();
     check_package(file.path());
@@ -372,4 +375,4 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
   return static_cast<std::int64_t>(receipts.size());
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::files

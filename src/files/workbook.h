@@ -7,7 +7,7 @@
 
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::files {
 
 // One column of a sheet's header: its title and width in Excel character
 // units. Each sheet's columns are constant data walked by the header writer.
@@ -24,7 +24,7 @@ struct SheetColumn {
 // not a regular file never replaced). Gives the number of receipt rows.
 // Throws quorvi::Error with a query's database text, the file system's or
 // the workbook writer's text.
-std::int64_t write_export_workbook(db::Connection& conn, const std::string& path);
+std::int64_t write_export_workbook(store::Connection& conn, const std::string& path);
 
 // A text as a cell of the workbook holds it: every character XML cannot
 // carry (controls other than tab, line feed and carriage return, U+FFFE,
@@ -33,4 +33,4 @@ std::int64_t write_export_workbook(db::Connection& conn, const std::string& path
 // characters. The ledger itself keeps the text as it is.
 std::string workbook_cell_text(std::string_view text);
 
-}  // namespace quorvi
+}  // namespace quorvi::files

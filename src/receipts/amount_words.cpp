@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::string amount_to_words(double amount) {
   return phrase + " and " + number_to_words(paise) + " Paise Only";
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

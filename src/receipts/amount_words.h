@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 // "One Thousand Two Hundred Rupees Only": the amount in English words in the
 // Indian numbering (crore, lakh, thousand, hundred), with paise. Total: a
@@ -17,4 +17,4 @@ std::string number_to_words(std::uint64_t n);
 // Words of 0..99; empty for 0.
 std::string two_digit_words(unsigned n);
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

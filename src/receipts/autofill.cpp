@@ -5,7 +5,7 @@
 #include "base/values.h"
 #include "directory/directory.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 const std::string& last_active_receipt_statement() {
   static const std::string sql = "SELECT " + receipt_columns() +
@@ -14,27 +14,27 @@ const std::string& last_active_receipt_statement() {
   return sql;
 }
 
-std::optional<Receipt> find_last_active_receipt(db::Connection& conn, std::string_view name) {
-  db::Statement select = conn.prepare(last_active_receipt_statement());
+std::optional<Receipt> find_last_active_receipt(store::Connection& conn, std::string_view name) {
+  store::Statement select = conn.prepare(last_active_receipt_statement());
   select.bind(1, name);
   if (!select.step()) return std::nullopt;
   return read_receipt_row(select);
 }
 
-ClientAutofill client_autofill(db::Connection& conn, std::string_view name) {
+ClientAutofill client_autofill(store::Connection& conn, std::string_view name) {
   ClientAutofill out;
   const std::string_view trimmed = trim_view(name);
   if (trimmed.empty()) return out;
-  out.client = find_client_by_name(conn, trimmed);
+  out.client = directory::find_client_by_name(conn, trimmed);
   out.last_receipt = find_last_active_receipt(conn, trimmed);
   return out;
 }
 
 Json client_autofill_to_json(const ClientAutofill& a) {
   Json out = Json::object();
-  out["client"] = a.client ? serialize_client(*a.client) : Json(nullptr);
+  out["client"] = a.client ? directory::serialize_client(*a.client) : Json(nullptr);
   out["last_receipt"] = a.last_receipt ? serialize_receipt(*a.last_receipt) : Json(nullptr);
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

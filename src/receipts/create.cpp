@@ -3,17 +3,17 @@
 #include "receipts/amount_words.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
-Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
+Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,
                        const NewReceipt& input) {
   const PreparedReceipt p = prepare_receipt_input(input);
-  db::Transaction tx(conn);
+  store::Transaction tx(conn);
 
   Receipt r;
   r.receipt_number = next_receipt_number(conn);
-  r.client_id =
-      resolve_receipt_client(conn, clock, input.client_id, p.client_name, p.client_contact);
+  r.client_id = directory::resolve_receipt_client(conn, clock, input.client_id, p.client_name,
+                                                  p.client_contact);
   r.id = platform::new_uuid_v4();
   r.client_name = p.client_name;
   r.client_contact = p.client_contact;
@@ -26,11 +26,11 @@ Receipt create_receipt(db::Connection& conn, const platform::Clock& clock,
   r.created_at = platform::rfc3339(clock.now());
   r.paid = input.paid;
 
-  static const std::string insert = db::insert_statement(kReceiptFields, "receipts");
-  db::Statement statement = conn.prepare(insert);
-  db::bind_record(kReceiptFields, statement, r).run();
+  static const std::string insert = store::insert_statement(kReceiptFields, "receipts");
+  store::Statement statement = conn.prepare(insert);
+  store::bind_record(kReceiptFields, statement, r).run();
   tx.commit();
   return r;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

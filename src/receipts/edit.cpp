@@ -3,20 +3,20 @@
 #include "receipts/amount_words.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
-Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
+Receipt update_receipt(store::Connection& conn, const platform::Clock& clock,
                        const UpdateReceipt& input) {
   const PreparedReceipt p = prepare_receipt_input(input.fields);
-  db::Transaction tx(conn);
+  store::Transaction tx(conn);
   {
-    db::Statement status = conn.prepare("SELECT status FROM receipts WHERE id = ?1");
+    store::Statement status = conn.prepare("SELECT status FROM receipts WHERE id = ?1");
     status.bind(1, std::string_view(input.id));
     if (!status.step()) throw Error("Receipt not found");
     if (status.text(0) == "void") throw Error("Voided receipts can't be edited");
   }
-  const std::string client_id =
-      resolve_receipt_client(conn, clock, input.fields.client_id, p.client_name, p.client_contact);
+  const std::string client_id = directory::resolve_receipt_client(
+      conn, clock, input.fields.client_id, p.client_name, p.client_contact);
   conn.prepare(
           "UPDATE receipts SET client_name = ?2, client_contact = ?3, service_description = ?4,\n"
           "amount = ?5, amount_in_words = ?6, payment_mode = ?7, date = ?8, client_id = ?9, "
@@ -38,12 +38,12 @@ Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
   return stored;
 }
 
-void void_receipt(db::Connection& conn, std::string_view id) {
+void void_receipt(store::Connection& conn, std::string_view id) {
   conn.prepare("UPDATE receipts SET status = 'void' WHERE id = ?1").bind(1, id).run();
   if (conn.changes() == 0) throw Error("Receipt not found");
 }
 
-void set_receipt_paid(db::Connection& conn, std::string_view id, bool paid) {
+void set_receipt_paid(store::Connection& conn, std::string_view id, bool paid) {
   conn.prepare("UPDATE receipts SET paid = ?2 WHERE id = ?1")
       .bind(1, id)
       .bind(2, static_cast<std::int64_t>(paid ? 1 : 0))
@@ -51,4 +51,4 @@ void set_receipt_paid(db::Connection& conn, std::string_view id, bool paid) {
   if (conn.changes() == 0) throw Error("Receipt not found");
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -2,13 +2,13 @@
 #include "base/values.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 namespace {
 
-db::Statement select_receipts(db::Connection& conn, const ReceiptQuery& query) {
+store::Statement select_receipts(store::Connection& conn, const ReceiptQuery& query) {
   const ReceiptListStatement list = receipt_list_statement(query);
-  db::Statement select = conn.prepare(list.sql);
+  store::Statement select = conn.prepare(list.sql);
   for (std::size_t i = 0; i < list.params.size(); ++i) {
     const int index = static_cast<int>(i + 1);
     if (list.params[i].is_text) {
@@ -56,25 +56,25 @@ ReceiptListStatement receipt_list_statement(const ReceiptQuery& query) {
   return out;
 }
 
-std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query) {
-  db::Statement select = select_receipts(conn, query);
+std::vector<Receipt> list_receipts(store::Connection& conn, const ReceiptQuery& query) {
+  store::Statement select = select_receipts(conn, query);
   std::vector<Receipt> out;
   while (select.step()) out.push_back(read_receipt_row(select));
   return out;
 }
 
-std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query) {
-  db::Statement select = select_receipts(conn, query);
+std::string write_receipt_list(store::Connection& conn, const ReceiptQuery& query) {
+  store::Statement select = select_receipts(conn, query);
   static AnswerRoom room;
   return write_rows(select, write_receipt_row, room);
 }
 
-Receipt get_receipt(db::Connection& conn, std::string_view id) {
-  db::Statement select =
+Receipt get_receipt(store::Connection& conn, std::string_view id) {
+  store::Statement select =
       conn.prepare("SELECT " + receipt_columns() + " FROM receipts WHERE id = ?1");
   select.bind(1, id);
   if (!select.step()) throw Error("Query returned no rows");
   return read_receipt_row(select);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

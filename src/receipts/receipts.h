@@ -9,7 +9,7 @@
 #include "receipts/records.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 // An input after trimming and rounding, checked in the fixed order; throws
 // quorvi::Error with the first failing check's sentence.
@@ -27,9 +27,10 @@ void validate_receipt_input(const PreparedReceipt& prepared);
 // numbers of any width included: "RCP-" and at least four digits.
 inline constexpr const char* kNextReceiptNumberQuery =
     "SELECT COALESCE(MAX(CAST(SUBSTR(receipt_number, 5) AS INTEGER)), 0) + 1 FROM receipts";
-std::string next_receipt_number(db::Connection& conn);
+std::string next_receipt_number(store::Connection& conn);
 
-Receipt create_receipt(db::Connection& conn, const platform::Clock& clock, const NewReceipt& input);
+Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,
+                       const NewReceipt& input);
 
 // The statement of a list: its text and its parameters, numbered from 1.
 struct ReceiptListStatement {
@@ -42,14 +43,14 @@ struct ReceiptListStatement {
   std::vector<Param> params;
 };
 ReceiptListStatement receipt_list_statement(const ReceiptQuery& query);
-std::vector<Receipt> list_receipts(db::Connection& conn, const ReceiptQuery& query);
+std::vector<Receipt> list_receipts(store::Connection& conn, const ReceiptQuery& query);
 // The same list as the JSON text of its answer, written straight from the rows.
-std::string write_receipt_list(db::Connection& conn, const ReceiptQuery& query);
-Receipt get_receipt(db::Connection& conn, std::string_view id);
+std::string write_receipt_list(store::Connection& conn, const ReceiptQuery& query);
+Receipt get_receipt(store::Connection& conn, std::string_view id);
 
-Receipt update_receipt(db::Connection& conn, const platform::Clock& clock,
+Receipt update_receipt(store::Connection& conn, const platform::Clock& clock,
                        const UpdateReceipt& input);
-void void_receipt(db::Connection& conn, std::string_view id);
-void set_receipt_paid(db::Connection& conn, std::string_view id, bool paid);
+void void_receipt(store::Connection& conn, std::string_view id);
+void set_receipt_paid(store::Connection& conn, std::string_view id, bool paid);
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

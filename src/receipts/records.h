@@ -8,7 +8,7 @@
 #include "store/fields.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 inline constexpr const char* kPaymentModes[] = {"Cash", "UPI", "Bank Transfer"};
 
@@ -33,19 +33,19 @@ struct Receipt {
 // answer's keys, the columns every receipt query selects, the insert of a new
 // receipt and the readers and writers below all come from it.
 inline constexpr auto kReceiptFields =
-    db::fields(db::field("id", &Receipt::id),                                    //
-               db::field("receipt_number", &Receipt::receipt_number),            //
-               db::field("client_name", &Receipt::client_name),                  //
-               db::field("client_contact", &Receipt::client_contact),            //
-               db::field("service_description", &Receipt::service_description),  //
-               db::field("amount", &Receipt::amount),                            //
-               db::field("amount_in_words", &Receipt::amount_in_words),          //
-               db::field("payment_mode", &Receipt::payment_mode),                //
-               db::field("date", &Receipt::date),                                //
-               db::field("status", &Receipt::status),                            //
-               db::field("created_at", &Receipt::created_at),                    //
-               db::field("client_id", &Receipt::client_id),                      //
-               db::field("paid", &Receipt::paid));
+    store::fields(store::field("id", &Receipt::id),                                    //
+                  store::field("receipt_number", &Receipt::receipt_number),            //
+                  store::field("client_name", &Receipt::client_name),                  //
+                  store::field("client_contact", &Receipt::client_contact),            //
+                  store::field("service_description", &Receipt::service_description),  //
+                  store::field("amount", &Receipt::amount),                            //
+                  store::field("amount_in_words", &Receipt::amount_in_words),          //
+                  store::field("payment_mode", &Receipt::payment_mode),                //
+                  store::field("date", &Receipt::date),                                //
+                  store::field("status", &Receipt::status),                            //
+                  store::field("created_at", &Receipt::created_at),                    //
+                  store::field("client_id", &Receipt::client_id),                      //
+                  store::field("paid", &Receipt::paid));
 
 // The input of create_receipt, and the fields of an edit.
 struct NewReceipt {
@@ -85,9 +85,9 @@ Json serialize_receipt(Receipt receipt);
 
 // The columns every receipt query selects, in the order read_receipt_row reads.
 const std::string& receipt_columns();
-Receipt read_receipt_row(const db::Statement& row);
+Receipt read_receipt_row(const store::Statement& row);
 // The row as serialize_receipt(read_receipt_row(row)) writes it, with the same
 // column checks, without the record in between.
-void write_receipt_row(JsonWriter& out, const db::Statement& row);
+void write_receipt_row(JsonWriter& out, const store::Statement& row);
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

@@ -5,7 +5,7 @@
 #include "platform/calendar.h"
 #include "receipts/receipts.h"
 
-namespace quorvi {
+namespace quorvi::receipts {
 
 namespace {
 
@@ -40,4 +40,4 @@ void validate_receipt_input(const PreparedReceipt& p) {
   if (!platform::parse_date(p.input->date)) throw Error("Invalid date");
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::receipts

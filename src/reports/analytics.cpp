@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace quorvi {
+namespace quorvi::reports {
 
 namespace {
 
@@ -88,9 +88,9 @@ Group& group_of(Map& groups, std::string_view key) {
   return it->second;
 }
 
-// Adds one receipt; true when it is the first to reach the group's latest
-// date, the row a plain column beside MAX(date) is taken from. Rows arrive
-// in date order, so only a later date takes over.
+// Adds one receipt; true when it is the first of the group's latest date,
+// whose client name then names the group. Rows arrive in date order, so only
+// a later date takes over.
 bool add_to(Group& group, double amount, const std::string& date) {
   const bool latest = group.count == 0 || date > group.last_date;
   if (latest) group.last_date = date;
@@ -106,8 +106,8 @@ const Group* group_at(const Group* group) {
   return group;
 }
 
-// ORDER BY 2 DESC over the groups in their GROUP BY order: the engine puts
-// groups of equal amount in the reverse of that order.
+// Largest amount first; groups of equal amount in the reverse of their key
+// order.
 template <typename Map>
 std::vector<const Group*> largest_first(const Map& groups, std::size_t limit) {
   std::vector<const Group*> out;
@@ -126,8 +126,8 @@ std::vector<TopEntry> top_entries(const std::vector<const Group*>& groups) {
   return out;
 }
 
-// The month key substr(date, 1, 7) gives: seven characters, not bytes, and
-// none past a NUL.
+// The month key of a date: its first seven characters, not bytes, and none
+// past a NUL.
 std::string_view month_of(std::string_view date) {
   std::size_t end = 0;
   for (int chars = 0; chars < 7 && end < date.size() && date[end] != '\0'; ++chars) {
@@ -157,20 +157,20 @@ Json serialize_mode_split(const ModeSplit& m) {
 
 }  // namespace
 
-Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
+Analytics get_analytics(store::Connection& conn, const platform::Date& today) {
   const int fy_start = financial_year_start_year(today);
   const std::string start = financial_year_start_date(fy_start);
   Analytics a;
   a.fy_label = financial_year_label(fy_start);
 
-  // Modes and organisations ordered by their keys as bytes, as GROUP BY
-  // gives them; the client names are put in NOCASE order at the end.
+  // Modes and organisations ordered by their keys as bytes; the client names
+  // are put in NOCASE order at the end.
   std::map<std::string, Group, std::less<>> modes;
   std::unordered_map<std::string, Group, TextHash, std::equal_to<>> clients;
   std::map<std::string, Group, std::less<>> orgs;
   std::unordered_map<std::string, Group*, TextHash, std::equal_to<>> org_of_person;
   {
-    db::Statement people = conn.prepare(kPersonOrgsQuery);
+    store::Statement people = conn.prepare(kPersonOrgsQuery);
     while (people.step()) {
       if (people.is_null(0)) continue;
       Group& org = group_of(orgs, people.text_view(1));
@@ -199,7 +199,7 @@ Analytics get_analytics(db::Connection& conn, const platform::Date& today) {
     day.clear();
   };
   {
-    db::Statement receipts = conn.prepare(kYearReceiptsQuery);
+    store::Statement receipts = conn.prepare(kYearReceiptsQuery);
     receipts.bind(1, start);
     while (receipts.step()) {
       const std::string_view row_date = receipts.text_view(1);
@@ -246,4 +246,4 @@ Json serialize_analytics(const Analytics& a) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

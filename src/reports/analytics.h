@@ -10,7 +10,7 @@
 #include "reports/calendar.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // The receipts of the financial year, in every figure below: active ones
 // dated on or after the year's 1 April, with no upper bound.
@@ -49,8 +49,8 @@ inline constexpr const char* kYearReceiptsQuery =
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
-Analytics get_analytics(db::Connection& conn, const platform::Date& today);
+Analytics get_analytics(store::Connection& conn, const platform::Date& today);
 
 Json serialize_analytics(const Analytics& analytics);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

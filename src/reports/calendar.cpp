@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace quorvi {
+namespace quorvi::reports {
 
 std::string month_key(YearMonth ym) {
   char buf[32];
@@ -76,9 +76,10 @@ std::vector<MonthPoint> build_month_series(std::vector<std::string> keys,
   return series;
 }
 
-std::vector<MonthPoint> active_month_series(db::Connection& conn, std::vector<std::string> keys) {
+std::vector<MonthPoint> active_month_series(store::Connection& conn,
+                                            std::vector<std::string> keys) {
   MonthTotalsMap per_month;
-  db::Statement months = conn.prepare(kMonthTotalsQuery);
+  store::Statement months = conn.prepare(kMonthTotalsQuery);
   months.bind(1, keys.front() + "-01");
   while (months.step()) {
     per_month[months.text(0)] = MonthTotals{months.real(1), months.integer(2)};
@@ -98,4 +99,4 @@ Json serialize_month_series(const std::vector<MonthPoint>& series) {
   return json_array(series, serialize_month_point);
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -10,7 +10,7 @@
 #include "platform/clock.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // The practice's calendar, shared by the reports. A month key is "YYYY-MM",
 // the first seven characters of a receipt's date; the financial year starts
@@ -61,9 +61,9 @@ using MonthTotalsMap = std::map<std::string, MonthTotals, std::less<>>;
 std::vector<MonthPoint> build_month_series(std::vector<std::string> keys,
                                            const MonthTotalsMap& totals);
 // The active receipts' totals of each key's month; `keys` must not be empty.
-std::vector<MonthPoint> active_month_series(db::Connection& conn, std::vector<std::string> keys);
+std::vector<MonthPoint> active_month_series(store::Connection& conn, std::vector<std::string> keys);
 
 Json serialize_month_point(const MonthPoint& point);
 Json serialize_month_series(const std::vector<MonthPoint>& series);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -4,7 +4,7 @@
 
 #include "store/settings.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 namespace {
 
@@ -28,14 +28,14 @@ std::optional<platform::Date> date_in_year(int year, const TaxCalendarEntry& ent
   return platform::Date{year, entry.month, entry.day};
 }
 
-std::int64_t backup_age(db::Connection& conn, const platform::Date& today) {
+std::int64_t backup_age(store::Connection& conn, const platform::Date& today) {
   std::int64_t receipt_count = 0;
   {
-    db::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
+    store::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
     count.step();
     receipt_count = count.integer(0);
   }
-  const std::optional<std::string> last_backup = db::read_setting(conn, "last_backup");
+  const std::optional<std::string> last_backup = store::read_setting(conn, "last_backup");
   if (!last_backup) return receipt_count > 0 ? -1 : 0;
   const std::optional<platform::Date> when = platform::parse_date(*last_backup);
   if (!when) return -1;
@@ -66,10 +66,10 @@ void sort_deadlines(std::vector<Deadline>& deadlines) {
                    [](const Deadline& a, const Deadline& b) { return a.days_left < b.days_left; });
 }
 
-Reminders get_reminders(db::Connection& conn, const platform::Date& today) {
+Reminders get_reminders(store::Connection& conn, const platform::Date& today) {
   Reminders out;
   {
-    db::Statement due = conn.prepare(kDueClientsQuery);
+    store::Statement due = conn.prepare(kDueClientsQuery);
     due.bind(1, platform::format_date(today));
     while (due.step()) {
       out.due_clients.push_back(
@@ -106,4 +106,4 @@ Json serialize_reminders(const Reminders& r) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -10,7 +10,7 @@
 #include "platform/calendar.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // One fixed yearly tax date.
 struct TaxCalendarEntry {
@@ -68,8 +68,8 @@ inline constexpr const char* kDueClientsQuery =
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
-Reminders get_reminders(db::Connection& conn, const platform::Date& today);
+Reminders get_reminders(store::Connection& conn, const platform::Date& today);
 
 Json serialize_reminders(const Reminders& reminders);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -1,6 +1,6 @@
 #include "reports/stats.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 namespace {
 
@@ -23,13 +23,13 @@ constexpr const char* kCountsQuery =
 
 }  // namespace
 
-Stats get_stats(db::Connection& conn, const platform::Date& today) {
+Stats get_stats(store::Connection& conn, const platform::Date& today) {
   const YearMonth current{today.year, today.month};
   const int fy_start = financial_year_start_year(today);
   Stats s;
   s.fy_label = financial_year_label(fy_start);
   {
-    db::Statement totals = conn.prepare(kTotalsQuery);
+    store::Statement totals = conn.prepare(kTotalsQuery);
     totals.bind(1, financial_year_start_date(fy_start));
     totals.step();
     s.total_count = totals.integer(0);
@@ -38,7 +38,7 @@ Stats get_stats(db::Connection& conn, const platform::Date& today) {
     s.fy_amount = totals.real(3);
   }
   {
-    db::Statement counts = conn.prepare(kCountsQuery);
+    store::Statement counts = conn.prepare(kCountsQuery);
     counts.step();
     s.client_count = counts.integer(0);
     s.org_count = counts.integer(1);
@@ -74,4 +74,4 @@ Json serialize_stats(const Stats& s) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -8,7 +8,7 @@
 #include "reports/calendar.h"
 #include "store/sqlite.h"
 
-namespace quorvi {
+namespace quorvi::reports {
 
 // The dashboard figures. Void receipts count only in total_count and
 // void_count; amounts are answered unrounded.
@@ -30,8 +30,8 @@ struct Stats {
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.
-Stats get_stats(db::Connection& conn, const platform::Date& today);
+Stats get_stats(store::Connection& conn, const platform::Date& today);
 
 Json serialize_stats(const Stats& stats);
 
-}  // namespace quorvi
+}  // namespace quorvi::reports

@@ -15,10 +15,6 @@ namespace quorvi::shell {
 
 namespace {
 
-std::string dump(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // A sealed memfd holding `text` and a NUL after it (the page extension's
 // parser reads a C string), or -1.
 int sealed_memfd(const std::string& text) {
@@ -73,48 +69,34 @@ void Call::send(std::string text) {
     // Messages reach the page in the order they are sent, so answers arrive
     // in the order the calls were answered.
     WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
-        page_extension::kAnswerMessage, g_variant_new("(t)", static_cast<guint64>(id_)), fds);
+        web_extension::kAnswerMessage, g_variant_new("(t)", static_cast<guint64>(id_)), fds);
     g_object_unref(fds);
     webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
   }
   g_object_unref(view_);
   view_ = nullptr;
-  const bool big = text.size() >= page_extension::kBigAnswer;
+  const bool big = text.size() >= web_extension::kBigAnswer;
   std::string().swap(text);
-  // The allocator keeps the memory of a freed answer of years of receipts
-  // for the next one (some 40 MiB after a whole list); it goes back to the
-  // system, and the next answer asks anew.
+  // The allocator would keep the memory of a freed answer of years of
+  // receipts for the next one; it goes back to the system, and the next
+  // answer asks anew.
   if (big) malloc_trim(0);
 }
 
-// The envelope {"ok": value} is written around the value's own text: copying
-// an answer of years of receipts into an envelope object first would cost as
-// much as building it.
 void Call::ok(const Json& value) {
-  ok_text(dump(value));
+  answer(commands::Reply::of(value));
 }
 
 void Call::ok_text(std::string value_text) {
-  reserve_text(value_text, value_text.size() + 7);
-  value_text.insert(0, "{\"ok\":");
-  value_text += '}';
-  send(std::move(value_text));
+  answer(commands::Reply::written(std::move(value_text)));
 }
 
 void Call::fail(const std::string& text) {
-  Json envelope = Json::object();
-  envelope["error"] = text;
-  send(dump(envelope));
+  answer(commands::Reply::failure(text));
 }
 
-void Call::answer(Reply reply) {
-  if (reply.ok && reply.text) {
-    ok_text(std::move(*reply.text));
-  } else if (reply.ok) {
-    ok(reply.value);
-  } else {
-    fail(reply.error);
-  }
+void Call::answer(commands::Reply reply) {
+  send(commands::reply_envelope(std::move(reply)));
 }
 
 }  // namespace quorvi::shell

@@ -34,7 +34,7 @@ class Call {
   // envelope in place.
   void ok_text(std::string value_text);
   void fail(const std::string& text);
-  void answer(Reply reply);
+  void answer(commands::Reply reply);
 
  private:
   void send(std::string envelope_text);

@@ -62,10 +62,9 @@ std::optional<ApplicationContext> build_context_on_thread() {
 }  // namespace
 
 int run(int argc, char** argv) {
-  // The web process paints on the CPU. Painting through GL keeps a texture
-  // cache of its own, about 100 MiB more once long lists have been shown, and
-  // a flat page of tables gains nothing from it. A value set by the user
-  // stays.
+  // The web process paints on the CPU: painting through GL keeps a texture
+  // cache of its own that a flat page of tables gains nothing from. A value
+  // set by the user stays.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   // An update renames a new executable over ours; /proc/self/exe would go on
   // naming the old, unlinked file, so a restart starts the path instead.
@@ -95,7 +94,7 @@ int run(int argc, char** argv) {
   builder.register_service(make_dialog_service());
   builder.register_service(make_updater_service());
   builder.register_service(make_process_service());
-  builder.set_command_handler(&dispatch_command);
+  builder.set_command_handler(&commands::dispatch_command);
 
   std::optional<ApplicationContext> context = build_context_on_thread();
   if (!context) return 101;

@@ -5,7 +5,6 @@
 
 #include "base/error.h"
 #include "config/app_config.h"
-#include "config/grant.h"
 #include "shell/services/services.h"
 #include "shell/window.h"
 
@@ -125,58 +124,6 @@ void Shell::detach_window() {
   window_ = nullptr;
   view_ = nullptr;
   gtk_main_quit();
-}
-
-void Shell::handle_call(const std::string& name, const CallBody& body, const CallPtr& call) {
-  if (!config::is_platform_command(name)) {
-    // The program's own commands: no permission check.
-    if (handler_ != nullptr) {
-      if (auto reply = handler_(app_, name, body)) {
-        call->answer(std::move(*reply));
-        return;
-      }
-    }
-    call->fail(unknown_command_text(name));
-    return;
-  }
-  try {
-    config::check_platform_call(name, call->window_label());
-  } catch (const Error& e) {
-    call->fail(e.what());
-    return;
-  }
-  // "plugin:" SERVICE "|" COMMAND
-  const std::string_view rest = std::string_view(name).substr(7);
-  const std::size_t bar = rest.find('|');
-  if (bar != std::string_view::npos) {
-    const std::string_view service_name = rest.substr(0, bar);
-    const std::string command(rest.substr(bar + 1));
-    for (auto& service : services_) {
-      if (service->name() != service_name) continue;
-      try {
-        if (service->handle(command, body.object, call)) return;
-      } catch (const std::exception& e) {
-        call->fail(e.what());
-        return;
-      }
-    }
-  }
-  call->fail(unknown_command_text(name));
-}
-
-long long Shell::add_resource(std::shared_ptr<void> resource) {
-  const long long rid = next_rid_++;
-  resources_.emplace(rid, std::move(resource));
-  return rid;
-}
-
-std::shared_ptr<void> Shell::resource(long long rid) const {
-  auto it = resources_.find(rid);
-  return it == resources_.end() ? nullptr : it->second;
-}
-
-bool Shell::close_resource(long long rid) {
-  return resources_.erase(rid) > 0;
 }
 
 }  // namespace quorvi::shell

@@ -55,8 +55,8 @@ class Service {
   virtual bool handle(const std::string& command, const Json& args, const CallPtr& call) = 0;
 };
 
-using CommandHandler = std::optional<Reply> (*)(const platform::App&, std::string_view,
-                                                const CallBody&);
+using CommandHandler = std::optional<commands::Reply> (*)(const platform::App&, std::string_view,
+                                                          const commands::CallBody&);
 
 struct ShellOptions {
   bool automation = false;  // WebDriver may drive the window (tests only)
@@ -97,7 +97,7 @@ class Shell {
   bool restart_requested() const { return restart_; }
 
   // Routes one call from the window labelled `label`.
-  void handle_call(const std::string& name, const CallBody& body, const CallPtr& call);
+  void handle_call(const std::string& name, const commands::CallBody& body, const CallPtr& call);
 
   const ApplicationContext& context() const { return context_; }
   GtkWindow* main_window() const { return window_; }

@@ -5,7 +5,7 @@
 #include "base/error.h"
 #include "store/settings.h"
 
-namespace quorvi::db {
+namespace quorvi::store {
 
 namespace {
 
@@ -146,4 +146,4 @@ Connection open_app_db(const platform::App& app) {
   return open_db(db_path(app));
 }
 
-}  // namespace quorvi::db
+}  // namespace quorvi::store

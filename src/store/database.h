@@ -6,7 +6,7 @@
 #include "platform/app.h"
 #include "store/sqlite.h"
 
-namespace quorvi::db {
+namespace quorvi::store {
 
 // The database file in the application data folder. Creates the folder and
 // any missing parents (an existing folder is fine); neither creates nor opens
@@ -24,4 +24,4 @@ Connection open_db(const std::filesystem::path& path);
 // db_path, then open_db: how every database command starts.
 Connection open_app_db(const platform::App& app);
 
-}  // namespace quorvi::db
+}  // namespace quorvi::store

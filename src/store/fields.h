@@ -15,7 +15,7 @@
 #include "base/json_writer.h"
 #include "store/sqlite.h"
 
-namespace quorvi::db {
+namespace quorvi::store {
 
 // One field of a record as it is stored and answered: its JSON key, the SQL
 // expression a query selects for it, and the member that holds it. The
@@ -261,4 +261,4 @@ Record read_input(const Table& table, const Json& value, std::string_view name,
   return record;
 }
 
-}  // namespace quorvi::db
+}  // namespace quorvi::store

@@ -1,6 +1,6 @@
 #include "store/settings.h"
 
-namespace quorvi::db {
+namespace quorvi::store {
 
 std::optional<std::string> read_setting(Connection& conn, std::string_view key) {
   Statement select = conn.prepare("SELECT value FROM settings WHERE key = ?1");
@@ -18,4 +18,4 @@ void write_setting(Connection& conn, std::string_view key, std::string_view valu
       .run();
 }
 
-}  // namespace quorvi::db
+}  // namespace quorvi::store

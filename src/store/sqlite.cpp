@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 
-namespace quorvi::db {
+namespace quorvi::store {
 
 namespace {
 
@@ -170,4 +170,4 @@ void Transaction::commit() {
   done_ = true;
 }
 
-}  // namespace quorvi::db
+}  // namespace quorvi::store

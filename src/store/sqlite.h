@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi::db {
+namespace quorvi::store {
 
 class Connection;
 
@@ -114,4 +114,4 @@ class Transaction {
   bool done_ = false;
 };
 
-}  // namespace quorvi::db
+}  // namespace quorvi::store

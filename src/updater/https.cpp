@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "config/app_config.h"
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string https_get(const HttpsRequest& request) {
   return std::move(transfer.body);
 }
 
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 
 struct HttpsRequest {
   std::string url;
@@ -26,4 +26,4 @@ std::string https_get(const HttpsRequest& request);
 // The user agent the updater announces itself with.
 std::string updater_user_agent();
 
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 
 namespace {
 
@@ -110,4 +110,4 @@ void verify_minisign(const MinisignKey& key, const MinisignSignature& signature,
   if (!valid) throw Error("The signature verification failed");
 }
 
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 
 // Minisign signatures, as the updater checks every downloaded package.
 // Both forms exist: "ED" signs the BLAKE2b-512 hash of the file (what
@@ -38,4 +38,4 @@ MinisignSignature parse_minisign_signature(std::string_view text);
 void verify_minisign(const MinisignKey& key, const MinisignSignature& signature,
                      std::string_view data);
 
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

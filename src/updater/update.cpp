@@ -7,7 +7,7 @@
 #include "base/json.h"
 #include "platform/files.h"
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 
 namespace {
 
@@ -191,4 +191,4 @@ void install_executable(std::string_view package, const std::filesystem::path& t
   }
 }
 
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 
 // The update manifest at the configured endpoint:
 //   {"version": "0.7.0", "notes": "...", "pub_date": "...",
@@ -35,4 +35,4 @@ bool is_newer_version(std::string_view candidate, std::string_view current);
 // updater binary format" for anything else, or the system's reason.
 void install_executable(std::string_view package, const std::filesystem::path& target);
 
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

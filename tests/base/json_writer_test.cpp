@@ -217,7 +217,7 @@ TEST(JsonWriter, EscapingInPlacePutsEveryPieceWhereItBelongs) {
 class WrittenListsTest : public CommandTest {
  protected:
   void SetUp() override {
-    db::Connection conn = open();
+    store::Connection conn = open();
     const std::vector<std::string> texts = tricky_texts();
     const std::vector<double> amounts = {0.1, 1e21, 2500.5, 1500.0, 0.0, 99999999.99, 1e-7};
     conn.exec(
@@ -273,40 +273,44 @@ std::string dumped_list(const std::vector<Record>& records, Serializer serialize
 }
 
 TEST_F(WrittenListsTest, ListsAreTheSameTextAsTheSerializedRecords) {
-  db::Connection conn = open();
-  const std::vector<ReceiptQuery> queries = [] {
-    ReceiptQuery everything, search, dated;
+  store::Connection conn = open();
+  const std::vector<receipts::ReceiptQuery> queries = [] {
+    receipts::ReceiptQuery everything, search, dated;
     search.search = "  a ";
     dated.date_from = "2026-03-01";
     dated.amount_max = 3000;
-    return std::vector<ReceiptQuery>{everything, search, dated};
+    return std::vector<receipts::ReceiptQuery>{everything, search, dated};
   }();
-  for (const ReceiptQuery& query : queries) {
-    const std::string written = write_receipt_list(conn, query);
-    EXPECT_EQ(written, dumped_list(list_receipts(conn, query),
-                                   [](const Receipt& r) { return serialize_receipt(r); }));
+  for (const receipts::ReceiptQuery& query : queries) {
+    const std::string written = receipts::write_receipt_list(conn, query);
+    EXPECT_EQ(written,
+              dumped_list(receipts::list_receipts(conn, query), [](const receipts::Receipt& r) {
+                return receipts::serialize_receipt(r);
+              }));
   }
-  EXPECT_GT(Json::parse(write_receipt_list(conn, {})).size(), 40u);
+  EXPECT_GT(Json::parse(receipts::write_receipt_list(conn, {})).size(), 40u);
   for (std::string_view search : {"", "  ", "o", "%", "Pune"}) {
-    EXPECT_EQ(write_client_list(conn, search),
-              dumped_list(query_clients(conn, search), serialize_client))
+    EXPECT_EQ(directory::write_client_list(conn, search),
+              dumped_list(directory::query_clients(conn, search), directory::serialize_client))
         << search;
   }
-  EXPECT_EQ(write_organization_list(conn),
-            dumped_list(query_organizations(conn), serialize_organization));
-  EXPECT_EQ(write_place_list(conn), dumped_list(query_places(conn), serialize_place));
+  EXPECT_EQ(directory::write_organization_list(conn),
+            dumped_list(directory::query_organizations(conn), directory::serialize_organization));
+  EXPECT_EQ(directory::write_place_list(conn),
+            dumped_list(directory::query_places(conn), directory::serialize_place));
 }
 
 TEST_F(WrittenListsTest, CommandsAnswerTheWrittenText) {
-  CallBody body;
+  commands::CallBody body;
   body.object = {{"query", {{"search", "RCP-1001"}}}};
-  const Reply reply = invoke_command(app_, "list_receipts", body);
+  const commands::Reply reply = commands::invoke_command(app_, "list_receipts", body);
   ASSERT_TRUE(reply.ok) << reply.error;
   ASSERT_TRUE(reply.text.has_value());
   EXPECT_TRUE(reply.value.is_null());
-  db::Connection conn = open();
-  EXPECT_EQ(reply_value_text(reply),
-            dump(serialize_receipt(get_receipt(conn, "r1"))).insert(0, "[") + "]");
+  store::Connection conn = open();
+  EXPECT_EQ(
+      commands::reply_value_text(reply),
+      dump(receipts::serialize_receipt(receipts::get_receipt(conn, "r1"))).insert(0, "[") + "]");
 }
 
 TEST_F(WrittenListsTest, AnUnreadableRowFailsTheWrittenListWithTheSameText) {
@@ -333,15 +337,15 @@ TEST_F(WrittenListsTest, AnUnreadableRowFailsTheWrittenListWithTheSameText) {
        "UPDATE places SET created_at = '' WHERE id = 'p2'", "list_places", Json::object()},
   };
   for (const Case& c : cases) {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(c.broken);
     std::string from_records;
     try {
       const std::string command = c.command;
-      if (command == "list_receipts") list_receipts(conn, {});
-      if (command == "list_clients") query_clients(conn, "");
-      if (command == "list_orgs") query_organizations(conn);
-      if (command == "list_places") query_places(conn);
+      if (command == "list_receipts") receipts::list_receipts(conn, {});
+      if (command == "list_clients") directory::query_clients(conn, "");
+      if (command == "list_orgs") directory::query_organizations(conn);
+      if (command == "list_places") directory::query_places(conn);
     } catch (const Error& e) {
       from_records = e.what();
     }

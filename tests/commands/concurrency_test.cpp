@@ -140,7 +140,7 @@ TEST(ConcurrencyTest, BackupsTakenWhileAnotherInstanceWritesEachHoldAStateThatEx
   // and takes long enough for commits to land in the middle of it.
   constexpr int kSeeded = 3000;
   {
-    db::Connection conn = db::open_app_db(app);
+    store::Connection conn = store::open_app_db(app);
     conn.exec(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 3000) "
         "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
@@ -157,7 +157,7 @@ TEST(ConcurrencyTest, BackupsTakenWhileAnotherInstanceWritesEachHoldAStateThatEx
   int backups_checked = 0;
   int backups_mid_stream = 0;
   int refused_backups = 0;
-  CallBody backup_args;
+  commands::CallBody backup_args;
   backup_args.object = {{"destDir", backups.string()}};
   while (answered < kWrites) {
     // A few requests ahead of the answers, so the writer never idles.
@@ -174,7 +174,7 @@ TEST(ConcurrencyTest, BackupsTakenWhileAnotherInstanceWritesEachHoldAStateThatEx
       }
     }
 
-    const Reply reply = invoke_command(app, "backup_db", backup_args);
+    const commands::Reply reply = commands::invoke_command(app, "backup_db", backup_args);
     if (!reply.ok) {
       ASSERT_EQ(reply.error, "database is locked");
       ++refused_backups;
@@ -225,17 +225,17 @@ TEST(ConcurrencyTest, RestoresWhileAnotherInstanceWritesKeepTheLedgerSound) {
   const std::filesystem::path backups = dir.path() / "backups";
   std::filesystem::create_directories(backups);
 
-  CallBody create;
+  commands::CallBody create;
   for (int i = 0; i < 20; ++i) {
     create.object = {{"input", receipt_input("Backed Up " + std::to_string(i))}};
-    ASSERT_TRUE(invoke_command(app, "create_receipt", create).ok);
+    ASSERT_TRUE(commands::invoke_command(app, "create_receipt", create).ok);
   }
-  CallBody backup_args;
+  commands::CallBody backup_args;
   backup_args.object = {{"destDir", backups.string()}};
-  const Reply backup = invoke_command(app, "backup_db", backup_args);
+  const commands::Reply backup = commands::invoke_command(app, "backup_db", backup_args);
   ASSERT_TRUE(backup.ok) << backup.error;
   const LedgerSnapshot backed_up = read_ledger(backup.value.get<std::string>());
-  CallBody restore_args;
+  commands::CallBody restore_args;
   restore_args.object = {{"srcPath", backup.value}};
 
   InvokeProcess writer(dir.path());
@@ -256,7 +256,7 @@ TEST(ConcurrencyTest, RestoresWhileAnotherInstanceWritesKeepTheLedgerSound) {
       ++sent;
     }
     collect(std::chrono::milliseconds(0));
-    const Reply reply = invoke_command(app, "restore_db", restore_args);
+    const commands::Reply reply = commands::invoke_command(app, "restore_db", restore_args);
     ++restores;
     ASSERT_TRUE(reply.ok) << "restore " << restores << ": " << reply.error;
     ASSERT_EQ(reply.value, 20);

@@ -367,7 +367,7 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
   const platform::FixedClock clock(local_time(2026, 12, 16));
   const platform::App app(data, clock);
   auto seed = [&app](int receipts, const char* who) {
-    db::Connection conn = db::open_app_db(app);
+    store::Connection conn = store::open_app_db(app);
     conn.exec("DELETE FROM receipts;");
     const std::string sql =
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT " +
@@ -381,9 +381,9 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
   };
   // The backup to restore holds 5,000 receipts; the ledger it replaces 3.
   seed(5000, "b");
-  CallBody backup_args;
+  commands::CallBody backup_args;
   backup_args.object = {{"destDir", (dir.path()).string()}};
-  const Reply big = invoke_command(app, "backup_db", backup_args);
+  const commands::Reply big = commands::invoke_command(app, "backup_db", backup_args);
   ASSERT_TRUE(big.ok) << big.error;
   const std::string big_backup = big.value.get<std::string>();
   seed(3, "a");

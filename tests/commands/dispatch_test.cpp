@@ -8,9 +8,9 @@ namespace {
 using DispatchTest = CommandTest;
 
 TEST_F(DispatchTest, UnknownNamesAreLeftToTheShellAndNamedAsSent) {
-  CallBody body;
+  commands::CallBody body;
   for (const char* name : {"Create_receipt", "createreceipt", "list_receipts ", "", "get_stats2"}) {
-    EXPECT_FALSE(dispatch_command(app_, name, body).has_value()) << name;
+    EXPECT_FALSE(commands::dispatch_command(app_, name, body).has_value()) << name;
     EXPECT_EQ(error(name, {{"input", 5}}), std::string("Command ") + name + " not found");
   }
   EXPECT_FALSE(std::filesystem::exists(data_dir()));
@@ -100,9 +100,9 @@ TEST_F(DispatchTest, ReceiptInputTypesAreChecked) {
 }
 
 TEST_F(DispatchTest, BytesPayloadFailsEveryKeyedArgument) {
-  CallBody body;
+  commands::CallBody body;
   body.bytes_payload = true;
-  auto reply = dispatch_command(app_, "get_setting", body);
+  auto reply = commands::dispatch_command(app_, "get_setting", body);
   ASSERT_TRUE(reply.has_value());
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->error,

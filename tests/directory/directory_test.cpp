@@ -55,8 +55,8 @@ class DirectoryTest : public CommandTest {
   }
 
   std::int64_t rows(const char* table) {
-    db::Connection conn = open();
-    db::Statement count = conn.prepare(std::string("SELECT COUNT(*) FROM ") + table);
+    store::Connection conn = open();
+    store::Statement count = conn.prepare(std::string("SELECT COUNT(*) FROM ") + table);
     count.step();
     return count.integer(0);
   }
@@ -105,7 +105,7 @@ TEST_F(DirectoryTest, SaveInputsReadFromObjectAndArrayForms) {
   };
   for (const InputCase& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.input);
-    const Reply reply = call(c.command, {{"input", Json::parse(c.input)}});
+    const commands::Reply reply = call(c.command, {{"input", Json::parse(c.input)}});
     if (*c.error == '\0') {
       ASSERT_TRUE(reply.ok) << reply.error;
       EXPECT_TRUE(std::regex_match(reply.value.get<std::string>(), kUuidV4)) << reply.value;
@@ -346,7 +346,7 @@ TEST_F(DirectoryTest, FiguresCountOnlyActiveReceiptsLinkedToThePerson) {
   ok("void_receipt", {{"id", newest["id"]}});
   // The same name, linked to nobody: it counts for nobody.
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec("UPDATE receipts SET client_id = NULL WHERE amount = 499.5");
   }
   const Json r = client_named("Rede");
@@ -369,7 +369,7 @@ TEST_F(DirectoryTest, FiguresCountOnlyActiveReceiptsLinkedToThePerson) {
 TEST_F(DirectoryTest, LinksToMissingRecordsAreListedWithoutTheirNames) {
   save_org({{"name", "Acme"}});
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(
         "INSERT INTO places (id, name, org_id, notes, created_at)"
         " VALUES ('p1', 'Pune', 'gone-org', '', '2026-01-01T00:00:00+05:30');"
@@ -390,7 +390,7 @@ TEST_F(DirectoryTest, LinksToMissingRecordsAreListedWithoutTheirNames) {
 TEST_F(DirectoryTest, ARowOfTheWrongTypeFailsTheWholeList) {
   save_client({{"name", "Rede"}});
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(
         "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)"
         " VALUES ('c1', x'4142', '', '', '', NULL, NULL, '2026-01-01T00:00:00+05:30')");
@@ -507,8 +507,8 @@ TEST_F(DirectoryTest, AutofillFindsThePersonAndTheNewestActiveReceiptIndependent
 // to the last bit, on a ledger of awkward rows put in with SQL.
 TEST_F(DirectoryTest, TheWholeListAnswersWhatThePerPersonFiguresAnswer) {
   {
-    db::Connection conn = open();
-    db::Transaction tx(conn);
+    store::Connection conn = open();
+    store::Transaction tx(conn);
     conn.exec(
         "INSERT INTO organizations (id, name, contact, notes, created_at) VALUES "
         "('o1', 'Acme', '', '', '2026-01-01T10:00:00+05:30');"
@@ -546,14 +546,16 @@ TEST_F(DirectoryTest, TheWholeListAnswersWhatThePerPersonFiguresAnswer) {
     }
     tx.commit();
   }
-  db::Connection conn = open();
-  db::Statement per_person = conn.prepare(client_select() + " ORDER BY c.name COLLATE NOCASE");
+  store::Connection conn = open();
+  store::Statement per_person =
+      conn.prepare(directory::client_select() + " ORDER BY c.name COLLATE NOCASE");
   Json expected = Json::array();
-  while (per_person.step()) expected.push_back(serialize_client(read_client_row(per_person)));
+  while (per_person.step())
+    expected.push_back(directory::serialize_client(directory::read_client_row(per_person)));
   ASSERT_EQ(expected.size(), 60u);
   const Json answered = clients();
   EXPECT_EQ(answered.dump(), expected.dump());
-  EXPECT_EQ(write_client_list(conn, ""),
+  EXPECT_EQ(directory::write_client_list(conn, ""),
             expected.dump(-1, ' ', false, Json::error_handler_t::replace));
   int with_receipts = 0;
   for (const Json& c : answered) with_receipts += c["receipt_count"].get<int>() > 0 ? 1 : 0;

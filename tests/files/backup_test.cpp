@@ -28,20 +28,20 @@ void write_bytes(const fs::path& path, const std::string& bytes) {
 
 // A database file of any shape, written with the engine directly.
 void make_database(const fs::path& path, const char* sql) {
-  db::Connection conn = db::Connection::open(path.string());
+  store::Connection conn = store::Connection::open(path.string());
   conn.exec(sql);
 }
 
 std::int64_t count(const fs::path& db, const std::string& sql) {
-  db::Connection conn = db::Connection::open(db.string());
-  db::Statement st = conn.prepare(sql);
+  store::Connection conn = store::Connection::open(db.string());
+  store::Statement st = conn.prepare(sql);
   EXPECT_TRUE(st.step());
   return st.integer(0);
 }
 
 std::string integrity(const fs::path& db) {
-  db::Connection conn = db::Connection::open(db.string());
-  db::Statement st = conn.prepare("PRAGMA integrity_check");
+  store::Connection conn = store::Connection::open(db.string());
+  store::Statement st = conn.prepare("PRAGMA integrity_check");
   EXPECT_TRUE(st.step());
   return st.text(0);
 }
@@ -75,7 +75,7 @@ class BackupTest : public CommandTest {
 
   // 400 receipts with long descriptions, so a rewrite spans many pages.
   void add_bulk_receipts() {
-    db::Connection conn = open();
+    store::Connection conn = open();
     const std::int64_t before = count(live_db(), "SELECT COUNT(*) FROM receipts");
     conn.exec(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 400) "
@@ -291,7 +291,7 @@ TEST_F(RestoreTest, ForeignDatabaseBecomesAnEmptyLedger) {
 
 TEST_F(RestoreTest, FileInWriteAheadLogModeIsRestoredWithoutALogBeside) {
   {
-    db::Connection conn = db::open_db(fixture_);
+    store::Connection conn = store::open_db(fixture_);
     conn.exec("PRAGMA journal_mode = WAL;");
     conn.exec(
         "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
@@ -315,7 +315,7 @@ TEST_F(RestoreTest, DestroyedReceiptPagesAreRefusedAndKeepTheOldData) {
   // A ledger whose schema and settings read fine but whose receipt pages are
   // destroyed: the opening alone would succeed, the integrity check does not.
   {
-    db::Connection conn = db::open_db(fixture_);
+    store::Connection conn = store::open_db(fixture_);
     conn.exec(
         "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
         "amount, amount_in_words, payment_mode, date, created_at) VALUES ('x', 'RCP-0001', "
@@ -323,8 +323,8 @@ TEST_F(RestoreTest, DestroyedReceiptPagesAreRefusedAndKeepTheOldData) {
   }
   std::vector<std::int64_t> pages;
   {
-    db::Connection conn = db::Connection::open(fixture_.string());
-    db::Statement roots =
+    store::Connection conn = store::Connection::open(fixture_.string());
+    store::Statement roots =
         conn.prepare("SELECT rootpage FROM sqlite_master WHERE tbl_name = 'receipts'");
     while (roots.step()) pages.push_back(roots.integer(0));
   }

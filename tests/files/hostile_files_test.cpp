@@ -86,7 +86,7 @@ TEST_F(HostileImageTest, JpegHuffmanTableWithTooManyCodesIsRefused) {
 TEST_F(HostileImageTest, JpegWhoseDataEndsInsideACodeIsDecodedWithoutUndefinedShifts) {
   const fs::path path = dir_.path() / "signature.jpg";
   fs::copy_file(std::string(QUORVI_TEST_FIXTURES) + "/jpeg_data_ends_mid_code.jpg", path);
-  const Reply reply = call("process_signature_image", {{"path", path.string()}});
+  const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
   EXPECT_TRUE(reply.ok || reply.error == "Could not read that image") << reply.error;
 }
 
@@ -181,7 +181,7 @@ TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
     write_bytes(path, c.bytes);
     const auto started = std::chrono::steady_clock::now();
     const std::string answer = in_small_process([&] {
-      const Reply reply = call("process_signature_image", {{"path", path.string()}});
+      const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
       return reply.ok ? std::string("(accepted)") : reply.error;
     });
     EXPECT_EQ(answer, too_large);
@@ -205,11 +205,11 @@ class LedgerOnDiskTest : public CommandTest {
   }
 
   Json ok_on(const platform::App& app, std::string_view name, const Json& args = Json::object()) {
-    CallBody body;
+    commands::CallBody body;
     body.object = args;
-    Reply reply = invoke_command(app, name, body);
+    commands::Reply reply = commands::invoke_command(app, name, body);
     EXPECT_TRUE(reply.ok) << name << ": " << reply.error;
-    return reply_json(reply);
+    return commands::reply_json(reply);
   }
 
   fs::path live_db() const { return data_dir() / "receipts.db"; }
@@ -279,7 +279,7 @@ TEST_F(FullDiskTest, BackupThatRunsOutOfRoomAnywhereLeavesNoFileAndKeepsTheLastD
   for (std::size_t free = 0;; free += 16 * 1024) {
     ASSERT_LT(free, kSmallBytes) << "the backup never fitted";
     leave_free(free);
-    const Reply reply = call("backup_db", {{"destDir", small_.string()}});
+    const commands::Reply reply = call("backup_db", {{"destDir", small_.string()}});
     if (reply.ok) {
       const fs::path backup = reply.value.get<std::string>();
       EXPECT_TRUE(same_database(read_bytes(backup), ledger_)) << "the backup is not a whole copy";
@@ -332,7 +332,7 @@ TEST_F(FullDiskTest, ExportWithAFullTemporaryFolderWritesTheWholeWorkbook) {
     if (const char* v = std::getenv(name)) saved[name] = v;
     ::setenv(name, small_.c_str(), 1);
   }
-  const Reply reply = call("export_xlsx", {{"path", xlsx.string()}});
+  const commands::Reply reply = call("export_xlsx", {{"path", xlsx.string()}});
   for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
     if (saved.contains(name)) {
       ::setenv(name, saved[name].c_str(), 1);
@@ -361,7 +361,7 @@ TEST_F(FullDiskTest, ExportThatRunsOutOfRoomKeepsTheEarlierExport) {
   for (std::size_t free = 0;; free += 4096) {
     ASSERT_LT(free, kSmallBytes - 2 * earlier.size()) << "the export never fitted";
     leave_free(free);
-    const Reply reply = call("export_xlsx", {{"path", xlsx.string()}});
+    const commands::Reply reply = call("export_xlsx", {{"path", xlsx.string()}});
     if (reply.ok) {
       EXPECT_EQ(reply.value, 42);
       EXPECT_EQ(workbook_receipt_rows(xlsx), 42);
@@ -448,8 +448,9 @@ TEST_F(HostilePathTest, WhatIsNotARegularFileIsNeverReplaced) {
   for (const fs::path& node : nodes) {
     SCOPED_TRACE(node.filename().string());
     const bool pdf = node.extension() == ".pdf";
-    const Reply reply = pdf ? call("save_pdf", {{"path", node.string()}, {"data", {37, 80}}})
-                            : call("export_xlsx", {{"path", node.string()}});
+    const commands::Reply reply =
+        pdf ? call("save_pdf", {{"path", node.string()}, {"data", {37, 80}}})
+            : call("export_xlsx", {{"path", node.string()}});
     EXPECT_EQ(reply.error, "Not a regular file");
     struct stat st {};
     ASSERT_EQ(::lstat(node.c_str(), &st), 0);
@@ -457,8 +458,9 @@ TEST_F(HostilePathTest, WhatIsNotARegularFileIsNeverReplaced) {
     // Through a link the same holds.
     const fs::path link = dir_.path() / ("link-to-" + node.filename().string());
     fs::create_symlink(node, link);
-    const Reply through = pdf ? call("save_pdf", {{"path", link.string()}, {"data", {37, 80}}})
-                              : call("export_xlsx", {{"path", link.string()}});
+    const commands::Reply through =
+        pdf ? call("save_pdf", {{"path", link.string()}, {"data", {37, 80}}})
+            : call("export_xlsx", {{"path", link.string()}});
     EXPECT_EQ(through.error, "Not a regular file");
     ASSERT_EQ(::lstat(node.c_str(), &st), 0);
     EXPECT_FALSE(S_ISREG(st.st_mode));
@@ -522,7 +524,7 @@ TEST_F(FullDiskTest, RestoreIntoAFullOrReadOnlyDataFolderKeepsTheOldDatabase) {
   const fs::path backup = dir_.path() / "backup.db";
   write_bytes(backup, ledger_);
   {
-    db::Connection conn = db::Connection::open(backup.string());
+    store::Connection conn = store::Connection::open(backup.string());
     conn.exec(
         "DELETE FROM clients; UPDATE receipts SET client_id = NULL;"
         "DELETE FROM settings WHERE key = 'clients_backfilled';");
@@ -530,21 +532,21 @@ TEST_F(FullDiskTest, RestoreIntoAFullOrReadOnlyDataFolderKeepsTheOldDatabase) {
 
   // A second ledger whose data folder is the small file system.
   platform::App small_app(small_ / "data", clock_);
-  CallBody create;
+  commands::CallBody create;
   create.object = {{"input", receipt_input("Meher & Sons")}};
-  ASSERT_TRUE(invoke_command(small_app, "create_receipt", create).ok);
+  ASSERT_TRUE(commands::invoke_command(small_app, "create_receipt", create).ok);
   const fs::path small_db = small_ / "data" / "receipts.db";
   const std::string before = read_bytes(small_db);
   const std::set<std::string> only_the_db = {"receipts.db"};
 
-  CallBody restore;
+  commands::CallBody restore;
   restore.object = {{"srcPath", backup.string()}};
   int failures = 0;
   std::map<std::string, int> seen;
   for (std::size_t free = 0;; free += 4096) {
     ASSERT_LT(free, kSmallBytes - before.size()) << "the restore never fitted";
     leave_free(free);
-    const Reply reply = invoke_command(small_app, "restore_db", restore);
+    const commands::Reply reply = commands::invoke_command(small_app, "restore_db", restore);
     if (reply.ok) {
       EXPECT_EQ(reply.value, 2);
       EXPECT_EQ(ok_on(small_app, "list_clients").size(), 2u) << "the backfill did not run";
@@ -566,7 +568,8 @@ TEST_F(FullDiskTest, RestoreIntoAFullOrReadOnlyDataFolderKeepsTheOldDatabase) {
   fs::remove(small_ / ".filler");
   ASSERT_EQ(::mount(nullptr, small_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
       << std::strerror(errno);
-  EXPECT_EQ(invoke_command(small_app, "restore_db", restore).error, "Read-only file system");
+  EXPECT_EQ(commands::invoke_command(small_app, "restore_db", restore).error,
+            "Read-only file system");
   EXPECT_TRUE(read_bytes(small_db) == before) << "the old database changed";
   EXPECT_EQ(file_names(small_ / "data"), only_the_db);
 }

@@ -47,7 +47,7 @@ class HostileRestoreTest : public ::testing::Test {
     ledger_ = read_bytes(live_db());
     // The backup every case starts from: a good ledger of its own, with
     // enough receipts that its tables and indexes span many pages.
-    db::Connection conn = db::open_db(good_);
+    store::Connection conn = store::open_db(good_);
     conn.exec(
         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 300) "
         "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
@@ -145,12 +145,12 @@ TEST_F(HostileRestoreTest, ABackupWithOneDamagedPageIsRefused) {
   std::int64_t page = 0;
   std::int64_t page_size = 0;
   {
-    db::Connection conn = db::Connection::open(good_.string());
-    db::Statement root =
+    store::Connection conn = store::Connection::open(good_.string());
+    store::Statement root =
         conn.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'idx_receipts_name_nocase'");
     ASSERT_TRUE(root.step());
     page = root.integer(0);
-    db::Statement size = conn.prepare("PRAGMA page_size");
+    store::Statement size = conn.prepare("PRAGMA page_size");
     ASSERT_TRUE(size.step());
     page_size = size.integer(0);
   }

@@ -259,7 +259,8 @@ TEST_F(PdfFilesTest, PrintPassesAPathWithQuotesAndDollarsAsOneArgument) {
   const fs::path data = dir_.path() / "Rede's $HOME `x` folder";
   const platform::App app(data, clock_);
 
-  const Reply reply = invoke_command(app, "print_pdf", CallBody{{{"data", kPdfBytes}}, false});
+  const commands::Reply reply =
+      commands::invoke_command(app, "print_pdf", commands::CallBody{{{"data", kPdfBytes}}, false});
 
   ASSERT_TRUE(reply.ok) << reply.error;
   EXPECT_EQ(reply.value, "printed");

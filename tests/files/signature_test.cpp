@@ -51,7 +51,7 @@ std::string encode(int width, int height, int channels, bool jpeg, Fill pixel) {
   return out;
 }
 
-RgbaImage decode_answer(const Json& answer) {
+files::RgbaImage decode_answer(const Json& answer) {
   const std::string url = answer.get<std::string>();
   EXPECT_EQ(url.substr(0, kPrefix.size()), kPrefix);
   const std::string b64 = url.substr(kPrefix.size());
@@ -66,13 +66,13 @@ RgbaImage decode_answer(const Json& answer) {
       stbi_load_from_memory(png.data(), static_cast<int>(length), &w, &h, &channels, 0);
   EXPECT_NE(pixels, nullptr);
   EXPECT_EQ(channels, 4) << "the answer is always RGBA";
-  RgbaImage image{w, h, {}};
+  files::RgbaImage image{w, h, {}};
   if (pixels) image.pixels.assign(pixels, pixels + static_cast<std::size_t>(w) * h * channels);
   stbi_image_free(pixels);
   return image;
 }
 
-Pixel pixel_at(const RgbaImage& image, int x, int y) {
+Pixel pixel_at(const files::RgbaImage& image, int x, int y) {
   const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
   return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
 }
@@ -87,20 +87,20 @@ TEST(SignatureRules, NameCheckLooksAtTheTextAfterTheLastDot) {
       {"/scans.png/sig", false}, {"/scans/sig.", false},        {"png", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(has_signature_extension(c.path), c.accepted) << c.path;
+    EXPECT_EQ(files::has_signature_extension(c.path), c.accepted) << c.path;
   }
 }
 
 TEST(SignatureRules, WideImagesAreFittedIntoThe900PixelBox) {
   const struct {
     int w, h;
-    ImageSize expected;
+    files::ImageSize expected;
   } cases[] = {
       {1200, 400, {900, 300}},  {1000, 333, {898, 299}}, {901, 1, {1, 1}},
       {800, 2000, {800, 2000}}, {900, 7, {900, 7}},      {9000, 30, {900, 3}},
   };
   for (const auto& c : cases) {
-    const ImageSize got = signature_size(c.w, c.h);
+    const files::ImageSize got = files::signature_size(c.w, c.h);
     EXPECT_EQ(got, c.expected) << c.w << "x" << c.h << " gave " << got.width << "x" << got.height;
   }
 }
@@ -122,11 +122,11 @@ TEST(SignatureRules, PaperBackgroundFadesByTheAverageOfTheColours) {
       {{0, 0, 0, 30}, 30},
   };
   for (const auto& c : cases) {
-    RgbaImage image{1,
-                    1,
-                    {static_cast<std::uint8_t>(c.in.r), static_cast<std::uint8_t>(c.in.g),
-                     static_cast<std::uint8_t>(c.in.b), static_cast<std::uint8_t>(c.in.a)}};
-    remove_paper_background(image);
+    files::RgbaImage image{1,
+                           1,
+                           {static_cast<std::uint8_t>(c.in.r), static_cast<std::uint8_t>(c.in.g),
+                            static_cast<std::uint8_t>(c.in.b), static_cast<std::uint8_t>(c.in.a)}};
+    files::remove_paper_background(image);
     SCOPED_TRACE(std::to_string(c.in.r) + "," + std::to_string(c.in.g) + "," +
                  std::to_string(c.in.b) + "," + std::to_string(c.in.a));
     EXPECT_EQ(image.pixels[3], c.alpha);
@@ -156,7 +156,7 @@ TEST_F(SignatureTest, PngKeepsInkAndColoursAndClearsThePaper) {
   const fs::path path =
       write("sig.png", encode(4, 2, 4, false, [&](int x, int) { return columns[x]; }));
 
-  const RgbaImage out = decode_answer(prepare(path));
+  const files::RgbaImage out = decode_answer(prepare(path));
 
   ASSERT_EQ(out.width, 4);
   ASSERT_EQ(out.height, 2);
@@ -173,7 +173,7 @@ TEST_F(SignatureTest, AllWhiteScanBecomesFullyTransparentAtTheSameSize) {
   const fs::path path = write("white.PNG", encode(30, 12, 3, false, [](int, int) {
                                 return Pixel{255, 255, 255, 255};
                               }));
-  const RgbaImage out = decode_answer(prepare(path));
+  const files::RgbaImage out = decode_answer(prepare(path));
   ASSERT_EQ(out.width, 30);
   ASSERT_EQ(out.height, 12);
   for (std::size_t i = 3; i < out.pixels.size(); i += 4) ASSERT_EQ(out.pixels[i], 0) << i;
@@ -183,7 +183,7 @@ TEST_F(SignatureTest, GreyScaleInputAnswersRgba) {
   const fs::path path = write("grey.png", encode(3, 1, 1, false, [](int x, int) {
                                 return Pixel{x * 100, 0, 0, 255};
                               }));
-  const RgbaImage out = decode_answer(prepare(path));
+  const files::RgbaImage out = decode_answer(prepare(path));
   ASSERT_EQ(out.width, 3);
   const int alphas[] = {255, 255, 145};
   for (int x = 0; x < 3; ++x) {
@@ -200,7 +200,7 @@ TEST_F(SignatureTest, WideScanIsScaledWithItsInkKept) {
   const fs::path path = write("wide.jpeg", encode(1200, 400, 3, true, [](int x, int) {
                                 return x < 600 ? Pixel{0, 0, 0, 255} : Pixel{255, 255, 255, 255};
                               }));
-  const RgbaImage out = decode_answer(prepare(path));
+  const files::RgbaImage out = decode_answer(prepare(path));
   ASSERT_EQ(out.width, 900);
   ASSERT_EQ(out.height, 300);
   EXPECT_EQ(pixel_at(out, 100, 150).a, 255);

@@ -195,7 +195,7 @@ TEST_F(WorkbookTest, AnyTextOfTheLedgerIsExportedWithinTheFormatsRules) {
   {
     // Texts only a restored file can hold: invalid UTF-8, a NUL, a lone
     // surrogate, control characters, and 32,767 characters of two bytes.
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(
         "UPDATE receipts SET client_name = CAST(X'41C3284200' || X'43' AS TEXT), "
         "client_contact = CAST(X'EDA080' AS TEXT) || char(1, 9, 10, 0xFFFE, 0x1F600), "
@@ -203,8 +203,8 @@ TEST_F(WorkbookTest, AnyTextOfTheLedgerIsExportedWithinTheFormatsRules) {
         "WHERE client_name = 'x';");
   }
   const auto stored_texts = [this] {
-    db::Connection conn = open();
-    db::Statement st = conn.prepare(
+    store::Connection conn = open();
+    store::Statement st = conn.prepare(
         "SELECT group_concat(hex(client_name) || hex(client_contact) || "
         "hex(service_description) || hex(amount_in_words), '/') FROM receipts");
     st.step();

@@ -39,28 +39,28 @@ TEST(AmountToWords, SpellsIndianNumbering) {
       {1e14, "One Crore Crore Rupees Only"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(amount_to_words(c.amount), c.text) << "amount " << c.amount;
+    EXPECT_EQ(receipts::amount_to_words(c.amount), c.text) << "amount " << c.amount;
   }
 }
 
 TEST(AmountToWords, IsTotalForAmountsNoReceiptHas) {
-  EXPECT_EQ(amount_to_words(0), "Zero Rupees Only");
-  EXPECT_EQ(amount_to_words(-25), "Zero Rupees Only");
-  EXPECT_EQ(amount_to_words(std::nan("")), "Zero Rupees Only");
+  EXPECT_EQ(receipts::amount_to_words(0), "Zero Rupees Only");
+  EXPECT_EQ(receipts::amount_to_words(-25), "Zero Rupees Only");
+  EXPECT_EQ(receipts::amount_to_words(std::nan("")), "Zero Rupees Only");
   // Saturates instead of overflowing: still a sentence ending in "Only".
-  const std::string huge = amount_to_words(std::numeric_limits<double>::max());
-  EXPECT_EQ(huge, amount_to_words(1.8446744073709552e17));
+  const std::string huge = receipts::amount_to_words(std::numeric_limits<double>::max());
+  EXPECT_EQ(huge, receipts::amount_to_words(1.8446744073709552e17));
   EXPECT_TRUE(huge.ends_with("Rupees and Fifteen Paise Only")) << huge;
 }
 
 TEST(NumberToWords, LeavesOutZeroGroupsAndHasNoAnd) {
-  EXPECT_EQ(number_to_words(0), "");
-  EXPECT_EQ(number_to_words(1000), "One Thousand");
-  EXPECT_EQ(number_to_words(100001), "One Lakh One");
-  EXPECT_EQ(number_to_words(10000100), "One Crore One Hundred");
-  EXPECT_EQ(two_digit_words(0), "");
-  EXPECT_EQ(two_digit_words(40), "Forty");
-  EXPECT_EQ(two_digit_words(99), "Ninety Nine");
+  EXPECT_EQ(receipts::number_to_words(0), "");
+  EXPECT_EQ(receipts::number_to_words(1000), "One Thousand");
+  EXPECT_EQ(receipts::number_to_words(100001), "One Lakh One");
+  EXPECT_EQ(receipts::number_to_words(10000100), "One Crore One Hundred");
+  EXPECT_EQ(receipts::two_digit_words(0), "");
+  EXPECT_EQ(receipts::two_digit_words(40), "Forty");
+  EXPECT_EQ(receipts::two_digit_words(99), "Ninety Nine");
 }
 
 }  // namespace

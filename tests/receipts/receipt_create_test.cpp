@@ -13,14 +13,14 @@ class ReceiptCreateTest : public CommandTest {
     return ok("create_receipt", {{"input", std::move(input)}});
   }
   std::int64_t count(const char* sql) {
-    db::Connection conn = open();
-    db::Statement s = conn.prepare(sql);
+    store::Connection conn = open();
+    store::Statement s = conn.prepare(sql);
     s.step();
     return s.integer(0);
   }
   // Inserts a bare receipt row with the given number, as an older version might have.
   void insert_numbered(const std::string& number, const char* status = "active") {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.prepare(
             "INSERT INTO receipts (id, receipt_number, client_name, service_description, amount, "
             "amount_in_words, payment_mode, date, status, created_at) VALUES (?1, ?2, 'Old', "
@@ -157,8 +157,8 @@ TEST_F(ReceiptCreateTest, LinksToTheGivenPersonElseTheNewestOfThatNameElseANewOn
   const Json first = create(receipt_input("Rede Zir"));
   const std::string rede = first["client_id"];
   {
-    db::Connection conn = open();
-    db::Statement person = conn.prepare(
+    store::Connection conn = open();
+    store::Statement person = conn.prepare(
         "SELECT name, contact, pan, notes, org_id, place_id FROM clients WHERE id = ?1");
     person.bind(1, rede);
     ASSERT_TRUE(person.step());
@@ -191,7 +191,7 @@ TEST_F(ReceiptCreateTest, LinksToTheGivenPersonElseTheNewestOfThatNameElseANewOn
 
   // Two people whose names differ only in case: the newer one is taken.
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(
         "INSERT INTO clients (id, name, created_at) VALUES ('newer', 'rede zir', "
         "'2027-01-01T00:00:00+05:30')");
@@ -208,7 +208,7 @@ TEST_F(ReceiptCreateTest, LinksToTheGivenPersonElseTheNewestOfThatNameElseANewOn
 
 TEST_F(ReceiptCreateTest, AFailedInsertLeavesNoNewPersonBehind) {
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.exec(
         "CREATE TRIGGER refuse BEFORE INSERT ON receipts BEGIN SELECT RAISE(ABORT, 'disk says "
         "no'); END;");
@@ -222,7 +222,7 @@ TEST_F(ReceiptCreateTest, AFailedInsertLeavesNoNewPersonBehind) {
 // timeout, then the command answers the engine's text and writes nothing.
 TEST_F(ReceiptCreateTest, AnExclusivelyLockedDatabaseIsWaitedForThenReported) {
   create(receipt_input());
-  db::Connection holder = open();
+  store::Connection holder = open();
   holder.exec("BEGIN EXCLUSIVE");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error("create_receipt", {{"input", receipt_input("Someone Else")}}),
@@ -238,7 +238,7 @@ TEST_F(ReceiptCreateTest, AnExclusivelyLockedDatabaseIsWaitedForThenReported) {
 // deadlock), and the half-made creation rolls back.
 TEST_F(ReceiptCreateTest, AConcurrentWriterMakesTheCreationFailWhole) {
   create(receipt_input());
-  db::Connection holder = open();
+  store::Connection holder = open();
   holder.exec("BEGIN IMMEDIATE");
   EXPECT_EQ(error("create_receipt", {{"input", receipt_input("Someone Else")}}),
             "database is locked");

@@ -83,8 +83,8 @@ TEST_F(ReceiptEditTest, EditRefusalsComeInTheirOrder) {
   EXPECT_EQ(error("update_receipt", {{"input", unknown}}), "Client name is required");
 
   // A refused edit makes no person: the lookup rolls back with it.
-  db::Connection conn = open();
-  db::Statement people = conn.prepare("SELECT COUNT(*) FROM clients WHERE name = 'Ana'");
+  store::Connection conn = open();
+  store::Statement people = conn.prepare("SELECT COUNT(*) FROM clients WHERE name = 'Ana'");
   people.step();
   EXPECT_EQ(people.integer(0), 0);
   EXPECT_EQ(only(r["id"])["client_name"], "Rede Zir");
@@ -165,7 +165,7 @@ TEST_F(ReceiptListTest, FiltersCombineAndResultsComeNewestFirst) {
 
 TEST_F(ReceiptListTest, ARowOfTheWrongTypeFailsTheWholeList) {
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.prepare("UPDATE receipts SET paid = 'yes' WHERE id = ?1").bind(1, ids_[0]).run();
   }
   EXPECT_EQ(error("list_receipts", {{"query", Json::object()}}),

@@ -42,22 +42,22 @@ constexpr const char* kMonthTotals =
     "SELECT substr(date, 1, 7), COALESCE(SUM(amount), 0), COUNT(*) FROM receipts\n"
     "             WHERE status = 'active' AND date >= ?1 GROUP BY 1";
 
-std::string plan_of(db::Connection& conn, const std::string& sql) {
+std::string plan_of(store::Connection& conn, const std::string& sql) {
   std::string plan;
-  db::Statement explain = conn.prepare("EXPLAIN QUERY PLAN " + sql);
+  store::Statement explain = conn.prepare("EXPLAIN QUERY PLAN " + sql);
   while (explain.step()) plan += explain.text(3) + "\n";
   return plan;
 }
 
 // The same database with no index but the schema's own.
-db::Connection with_schema_indexes_only(db::Connection& from) {
-  db::Connection copy = db::Connection::open(":memory:");
+store::Connection with_schema_indexes_only(store::Connection& from) {
+  store::Connection copy = store::Connection::open(":memory:");
   sqlite3_backup* backup = sqlite3_backup_init(copy.handle(), "main", from.handle(), "main");
   EXPECT_NE(backup, nullptr);
   EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
   EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
   std::vector<std::string> extra;
-  db::Statement indexes = copy.prepare(
+  store::Statement indexes = copy.prepare(
       "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND name NOT IN "
       "('idx_receipts_client', 'idx_receipts_date', 'idx_clients_name')");
   while (indexes.step()) extra.push_back(indexes.text(0));
@@ -65,11 +65,11 @@ db::Connection with_schema_indexes_only(db::Connection& from) {
   return copy;
 }
 
-std::vector<TopEntry> reference_top(db::Connection& conn, const char* sql,
-                                    const std::string& start) {
-  db::Statement select = conn.prepare(sql);
+std::vector<reports::TopEntry> reference_top(store::Connection& conn, const char* sql,
+                                             const std::string& start) {
+  store::Statement select = conn.prepare(sql);
   select.bind(1, start);
-  std::vector<TopEntry> out;
+  std::vector<reports::TopEntry> out;
   while (select.step()) {
     out.push_back({select.text(0), select.real(1), select.integer(2), select.optional_text(3)});
   }
@@ -77,38 +77,38 @@ std::vector<TopEntry> reference_top(db::Connection& conn, const char* sql,
 }
 
 // The answer of the five statements on `conn` as it stands (its own indexes).
-Analytics statements_answer(db::Connection& conn, const platform::Date& today) {
-  const int fy_start = financial_year_start_year(today);
-  const std::string start = financial_year_start_date(fy_start);
-  Analytics a;
-  a.fy_label = financial_year_label(fy_start);
-  db::Statement totals = conn.prepare(kTotals);
+reports::Analytics statements_answer(store::Connection& conn, const platform::Date& today) {
+  const int fy_start = reports::financial_year_start_year(today);
+  const std::string start = reports::financial_year_start_date(fy_start);
+  reports::Analytics a;
+  a.fy_label = reports::financial_year_label(fy_start);
+  store::Statement totals = conn.prepare(kTotals);
   totals.bind(1, start);
   totals.step();
   a.fy_amount = totals.real(0);
   a.fy_count = totals.integer(1);
-  db::Statement modes = conn.prepare(kModes);
+  store::Statement modes = conn.prepare(kModes);
   modes.bind(1, start);
   while (modes.step()) a.mode_split.push_back({modes.text(0), modes.real(1), modes.integer(2)});
   a.top_clients = reference_top(conn, kTopClients, start);
   a.top_orgs = reference_top(conn, kTopOrgs, start);
-  MonthTotalsMap per_month;
-  db::Statement months = conn.prepare(kMonthTotals);
+  reports::MonthTotalsMap per_month;
+  store::Statement months = conn.prepare(kMonthTotals);
   months.bind(1, start);
   while (months.step()) per_month[months.text(0)] = {months.real(1), months.integer(2)};
-  a.fy_months =
-      build_month_series(months_from({fy_start, 4}, {today.year, today.month}), per_month);
+  a.fy_months = reports::build_month_series(
+      reports::months_from({fy_start, 4}, {today.year, today.month}), per_month);
   return a;
 }
 
-std::string answer_text(const Analytics& a) {
-  return reply_value_text(Reply{true, serialize_analytics(a), {}, std::nullopt});
+std::string answer_text(const reports::Analytics& a) {
+  return commands::reply_value_text(commands::Reply::of(reports::serialize_analytics(a)));
 }
 
 // The oracle: the statements on the schema's own indexes, checked to be
 // planned through the date index.
-std::string reference_text(db::Connection& conn, const platform::Date& today) {
-  db::Connection copy = with_schema_indexes_only(conn);
+std::string reference_text(store::Connection& conn, const platform::Date& today) {
+  store::Connection copy = with_schema_indexes_only(conn);
   for (const char* sql : {kTotals, kModes, kTopClients, kTopOrgs, kMonthTotals}) {
     const std::string plan = plan_of(copy, sql);
     EXPECT_NE(plan.find("USING INDEX idx_receipts_date"), std::string::npos) << sql << "\n" << plan;
@@ -129,7 +129,7 @@ class AnalyticsTest : public CommandTest {
  protected:
   void today(const platform::Date& d) { clock_.set(local_time(d.year, d.month, d.day)); }
 
-  void insert(db::Connection& conn, const Row& row) {
+  void insert(store::Connection& conn, const Row& row) {
     ++inserted_;
     conn.prepare(
             "INSERT INTO receipts (id, receipt_number, client_name, service_description, amount, "
@@ -146,7 +146,7 @@ class AnalyticsTest : public CommandTest {
         .bind(8, row.client_id)
         .run();
   }
-  static void insert_org(db::Connection& conn, const std::string& id, const std::string& name) {
+  static void insert_org(store::Connection& conn, const std::string& id, const std::string& name) {
     conn.prepare(
             "INSERT INTO organizations (id, name, created_at) VALUES (?1, ?2, "
             "'2026-01-01T10:00:00+05:30')")
@@ -154,7 +154,7 @@ class AnalyticsTest : public CommandTest {
         .bind(2, name)
         .run();
   }
-  static void insert_person(db::Connection& conn, const std::string& id, const std::string& name,
+  static void insert_person(store::Connection& conn, const std::string& id, const std::string& name,
                             const std::optional<std::string>& org_id) {
     conn.prepare(
             "INSERT INTO clients (id, name, org_id, created_at) VALUES (?1, ?2, ?3, "
@@ -169,12 +169,12 @@ class AnalyticsTest : public CommandTest {
   // checks of a case.
   Json expect_same_as_statements(const platform::Date& when) {
     today(when);
-    db::Connection conn = open();
+    store::Connection conn = open();
     const std::string expected = reference_text(conn, when);
-    const Reply reply = call("get_analytics");
+    const commands::Reply reply = call("get_analytics");
     EXPECT_TRUE(reply.ok) << reply.error;
-    EXPECT_EQ(reply_value_text(reply), expected);
-    return reply_json(reply);
+    EXPECT_EQ(commands::reply_value_text(reply), expected);
+    return commands::reply_json(reply);
   }
 
   int inserted_ = 0;
@@ -197,13 +197,13 @@ TEST_F(AnalyticsTest, TheYearsFiguresAreTheStatementsOwnOnAGeneratedLedger) {
     return static_cast<std::size_t>((seed >> 33) % n);
   };
   {
-    db::Connection conn = open();
-    db::Transaction tx(conn);
+    store::Connection conn = open();
+    store::Transaction tx(conn);
     for (int i = 0; i < 30; ++i)
       insert_org(conn, "org-" + std::to_string(next(1000)) + "-" + std::to_string(i),
                  "Org " + std::to_string(i));
     std::vector<std::string> orgs;
-    db::Statement ids = conn.prepare("SELECT id FROM organizations");
+    store::Statement ids = conn.prepare("SELECT id FROM organizations");
     while (ids.step()) orgs.push_back(ids.text(0));
     std::vector<std::string> people;
     for (int i = 0; i < 400; ++i) {
@@ -241,7 +241,7 @@ TEST_F(AnalyticsTest, TheYearsFiguresAreTheStatementsOwnOnAGeneratedLedger) {
   }
   const platform::Date days[] = {{2025, 3, 31},  {2025, 4, 1}, {2025, 12, 16}, {2026, 3, 31},
                                  {2026, 12, 16}, {2027, 4, 2}, {2027, 11, 30}, {2028, 6, 1}};
-  db::Connection conn = open();
+  store::Connection conn = open();
   int order_sensitive = 0;
   for (const platform::Date& day : days) {
     SCOPED_TRACE(std::to_string(day.year) + "-" + std::to_string(day.month) + "-" +
@@ -330,7 +330,7 @@ TEST_F(AnalyticsTest, EdgeCasesAnswerAsTheStatements) {
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      db::Connection conn = open();
+      store::Connection conn = open();
       conn.exec("DELETE FROM receipts; DELETE FROM clients; DELETE FROM organizations;");
       for (int i = 0; i < 10; ++i) {
         insert_org(conn, "o" + std::to_string(i), "Org " + std::to_string(i));

@@ -177,17 +177,18 @@ TEST_F(ReportingTest, FinancialYearTurnsOnTheFirstOfApril) {
 }
 
 TEST(CalendarRules, LabelsAndMonthKeys) {
-  EXPECT_EQ(financial_year_label(2025), "FY 2025-26");
-  EXPECT_EQ(financial_year_label(2099), "FY 2099-00");
-  EXPECT_EQ(financial_year_label(2009), "FY 2009-10");
-  EXPECT_EQ(financial_year_start_date(2026), "2026-04-01");
-  EXPECT_EQ(month_key({987, 3}), "0987-03");
+  EXPECT_EQ(reports::financial_year_label(2025), "FY 2025-26");
+  EXPECT_EQ(reports::financial_year_label(2099), "FY 2099-00");
+  EXPECT_EQ(reports::financial_year_label(2009), "FY 2009-10");
+  EXPECT_EQ(reports::financial_year_start_date(2026), "2026-04-01");
+  EXPECT_EQ(reports::month_key({987, 3}), "0987-03");
 }
 
 TEST(MonthSeries, OnePointPerKeyWithMissingMonthsZeroAndOthersIgnored) {
-  const MonthTotalsMap totals = {
+  const reports::MonthTotalsMap totals = {
       {"2026-10", {120.5, 3}}, {"2027-01", {999, 9}}, {"2026-08", {1, 1}}};
-  const std::vector<MonthPoint> series = build_month_series({"2026-10", "2026-11"}, totals);
+  const std::vector<reports::MonthPoint> series =
+      reports::build_month_series({"2026-10", "2026-11"}, totals);
   ASSERT_EQ(series.size(), 2u);
   EXPECT_EQ(series[0].month, "2026-10");
   EXPECT_EQ(series[0].amount, 120.5);
@@ -269,7 +270,7 @@ TEST_F(ReportingTest, AnalyticsTopOrganisationsGoThroughTheLinkedPerson) {
   // A receipt of Rede's name that is linked to nobody counts for no organisation.
   const Json unlinked = receipt("Rede", 5000, "2026-09-01");
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     conn.prepare("UPDATE receipts SET client_id = NULL WHERE id = ?1")
         .bind(1, unlinked["id"].get<std::string>())
         .run();
@@ -426,14 +427,14 @@ TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
   // on their days), void and unlinked receipts, links to people deleted long
   // ago and dates the calendar functions cannot read.
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     std::uint64_t seed = 17;
     auto next = [&seed](std::uint64_t n) {
       seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
       return (seed >> 33) % n;
     };
     std::vector<std::string> ids;
-    db::Transaction tx(conn);
+    store::Transaction tx(conn);
     for (int i = 0; i < 300; ++i) {
       ids.push_back(std::to_string(next(1000000)) + "-" + std::to_string(i));
       conn.prepare("INSERT INTO clients (id, name, contact, created_at) VALUES (?1, ?2, ?3, ?4)")
@@ -465,7 +466,7 @@ TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
     }
     tx.commit();
   }
-  db::Connection conn = open();
+  store::Connection conn = open();
   int listed = 0;
   for (int day = 0; day < 2400; day += 11) {
     const platform::Date when = platform::add_days(platform::Date{2021, 12, 1}, day);
@@ -473,7 +474,7 @@ TEST_F(ReportingTest, DuePeopleAreThoseOfThePlainJoinOnAWholeLedger) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", when.year, when.month, when.day);
     Json expected = Json::array();
-    db::Statement plain = conn.prepare(kPlainDueClientsQuery);
+    store::Statement plain = conn.prepare(kPlainDueClientsQuery);
     plain.bind(1, std::string(text));
     while (plain.step()) {
       expected.push_back({{"id", plain.text(0)},
@@ -509,7 +510,7 @@ TEST_F(ReportingTest, BackupAgeFromTheLastBackupSetting) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      db::Connection conn = open();
+      store::Connection conn = open();
       conn.exec("DELETE FROM receipts; DELETE FROM settings WHERE key = 'last_backup'");
     }
     if (c.receipts) {

@@ -18,7 +18,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 // The first column of every row, as the engine converts it to text.
-std::vector<std::string> strings(db::Connection& conn, const char* sql) {
+std::vector<std::string> strings(store::Connection& conn, const char* sql) {
   std::vector<std::string> out;
   sqlite3_stmt* stmt = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(conn.handle(), sql, -1, &stmt, nullptr), SQLITE_OK) << sql;
@@ -47,7 +47,7 @@ class DatabaseTest : public CommandTest {
 
 TEST_F(DatabaseTest, FirstRunCreatesFolderSchemaAndMarksTheBackfillDone) {
   EXPECT_FALSE(std::filesystem::exists(data_dir()));
-  db::Connection conn = open();
+  store::Connection conn = open();
   EXPECT_TRUE(std::filesystem::exists(data_dir() / "receipts.db"));
   EXPECT_EQ(
       strings(conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
@@ -64,14 +64,14 @@ TEST_F(DatabaseTest, FirstRunCreatesFolderSchemaAndMarksTheBackfillDone) {
   ASSERT_EQ(columns.size(), 13u);
   EXPECT_EQ(columns[11], "paid");
   EXPECT_EQ(columns[12], "client_id");
-  EXPECT_EQ(db::read_setting(conn, "clients_backfilled"), "1");
+  EXPECT_EQ(store::read_setting(conn, "clients_backfilled"), "1");
   EXPECT_TRUE(strings(conn, "SELECT id FROM clients").empty());
 }
 
 TEST_F(DatabaseTest, OpeningAgainChangesNothing) {
   ok("create_receipt", {{"input", receipt_input()}});
   auto snapshot = [&] {
-    db::Connection conn = open();
+    store::Connection conn = open();
     auto schema = strings(conn, "SELECT sql FROM sqlite_master ORDER BY name");
     auto rows = strings(conn, "SELECT id || client_id || paid FROM receipts");
     auto people = strings(conn, "SELECT id || name FROM clients");
@@ -85,7 +85,7 @@ TEST_F(DatabaseTest, OpeningAgainChangesNothing) {
 
 TEST_F(DatabaseTest, AnOldFileIsMigratedAndItsPeopleAreBackfilled) {
   install_old_format_file();
-  db::Connection conn = open();
+  store::Connection conn = open();
 
   const auto columns = strings(conn, "SELECT name FROM pragma_table_info('receipts')");
   ASSERT_EQ(columns.size(), 13u);
@@ -112,7 +112,7 @@ TEST_F(DatabaseTest, AnOldFileIsMigratedAndItsPeopleAreBackfilled) {
             std::vector<std::string>{"1"});
   EXPECT_EQ(strings(conn, "SELECT COUNT(*) FROM receipts WHERE client_id IS NULL"),
             std::vector<std::string>{"0"});
-  EXPECT_EQ(db::read_setting(conn, "clients_backfilled"), "1");
+  EXPECT_EQ(store::read_setting(conn, "clients_backfilled"), "1");
 
   // The next receipt continues the old numbering and finds the backfilled person.
   const Json r = ok("create_receipt", {{"input", receipt_input("ANA IYER")}});
@@ -139,14 +139,14 @@ TEST_F(DatabaseTest, BackfillMatchesExistingPeopleAndRunsOnlyWithoutTheSetting) 
     sqlite3_close(raw);
   }
   {
-    db::Connection conn = open();
+    store::Connection conn = open();
     EXPECT_EQ(strings(conn, "SELECT client_id FROM receipts WHERE id = 'r3'"),
               std::vector<std::string>{"ana"});
     EXPECT_EQ(strings(conn, "SELECT COUNT(*) FROM clients"), std::vector<std::string>{"2"});
     // Unlinking again and marking the backfill "0" still counts as done.
     conn.exec("UPDATE receipts SET client_id = NULL; UPDATE settings SET value = '0';");
   }
-  db::Connection conn = open();
+  store::Connection conn = open();
   EXPECT_EQ(strings(conn, "SELECT COUNT(*) FROM receipts WHERE client_id IS NULL"),
             std::vector<std::string>{"4"});
 }
@@ -169,7 +169,7 @@ TEST_F(DatabaseTest, SettingsAreOpaqueKeyValuePairs) {
   for (const auto& c : cases) EXPECT_EQ(ok("get_setting", {{"key", c.key}}), c.value) << c.key;
   ok("set_setting", {{"key", "empty"}, {"value", "second"}});
   EXPECT_EQ(ok("get_setting", {{"key", "empty"}}), "second");
-  db::Connection conn = open();
+  store::Connection conn = open();
   EXPECT_EQ(strings(conn, "SELECT COUNT(*) FROM settings WHERE key = 'empty'"),
             std::vector<std::string>{"1"});
 }

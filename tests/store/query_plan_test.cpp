@@ -20,7 +20,7 @@ namespace quorvi::testing {
 namespace {
 
 // The detail lines of the engine's query plan.
-std::vector<std::string> plan_of(db::Connection& conn, const std::string& sql) {
+std::vector<std::string> plan_of(store::Connection& conn, const std::string& sql) {
   std::vector<std::string> lines;
   sqlite3_stmt* stmt = nullptr;
   const std::string explain = "EXPLAIN QUERY PLAN " + sql;
@@ -53,57 +53,57 @@ TEST_F(QueryPlanTest, HotStatementsAreAnsweredFromTheirIndexes) {
   // checked here as it is run.
   const std::vector<PlanCase> cases = {
       {"next receipt number",
-       kNextReceiptNumberQuery,
+       receipts::kNextReceiptNumberQuery,
        {"idx_receipts_number_value"},
        {"SCAN receipts"}},
       {"people search figures",
-       client_search_statement(),
+       directory::client_search_statement(),
        {"COVERING INDEX idx_receipts_client_id"},
        {"SCAN r"}},
       {"person of a typed name, with figures",
-       client_by_name_statement(),
+       directory::client_by_name_statement(),
        {"idx_clients_name_nocase", "COVERING INDEX idx_receipts_client_id"},
        {"SCAN r", "TEMP B-TREE"}},
       {"people list's one pass over the receipts",
-       client_list_statement(),
+       directory::client_list_statement(),
        {"COVERING INDEX idx_receipts_client_id"},
        {"TEMP B-TREE FOR GROUP BY"}},
       {"reminders: each person's latest date",
-       kDueClientsQuery,
+       reports::kDueClientsQuery,
        {"COVERING INDEX idx_receipts_client_id"},
        {"TEMP B-TREE FOR GROUP BY", "SCAN r\n"}},
       {"detach of a deleted person",
-       kDetachClientReceipts,
+       directory::kDetachClientReceipts,
        {"idx_receipts_client_id"},
        {"SCAN receipts"}},
       {"receipts list, newest first",
-       receipt_list_statement({}).sql,
+       receipts::receipt_list_statement({}).sql,
        {"idx_receipts_created"},
        {"TEMP B-TREE"}},
       {"autofill's last receipt",
-       last_active_receipt_statement(),
+       receipts::last_active_receipt_statement(),
        {"idx_receipts_name_nocase"},
        {"SCAN receipts", "TEMP B-TREE"}},
       {"the analytics' one read of the financial year, in date order",
-       kYearReceiptsQuery,
+       reports::kYearReceiptsQuery,
        {"COVERING INDEX idx_receipts_fy"},
        {"SCAN receipts", "TEMP B-TREE"}},
       {"month series of the dashboard",
-       kMonthTotalsQuery,
+       reports::kMonthTotalsQuery,
        {"COVERING INDEX idx_receipts_fy"},
        {"SCAN receipts"}},
       {"person of a receipt's name",
-       client_id_by_name_statement(),
+       directory::client_id_by_name_statement(),
        {"idx_clients_name_nocase"},
        {"SCAN clients", "TEMP B-TREE"}},
       {"organisation list counts",
-       organization_list_statement(),
+       directory::organization_list_statement(),
        {"idx_places_org", "idx_clients_org"},
        {"SCAN p", "SCAN c"}},
-      {"place list count", place_list_statement(), {"idx_clients_place"}, {"SCAN c"}},
+      {"place list count", directory::place_list_statement(), {"idx_clients_place"}, {"SCAN c"}},
   };
 
-  db::Connection conn = open();
+  store::Connection conn = open();
   for (const PlanCase& c : cases) {
     const std::string plan = joined(plan_of(conn, c.sql));
     for (const std::string& used : c.uses) {

@@ -18,7 +18,7 @@ struct FailureCase {
 };
 
 TEST(SqliteErrorTest, AFailedStatementKeepsTheEnginesExtendedCode) {
-  db::Connection conn = db::Connection::open(":memory:");
+  store::Connection conn = store::Connection::open(":memory:");
   conn.exec(
       "CREATE TABLE t (id TEXT PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
       "INSERT INTO t VALUES ('1', 'Acme');");
@@ -40,14 +40,14 @@ TEST(SqliteErrorTest, AFailedStatementKeepsTheEnginesExtendedCode) {
 }
 
 TEST(SqliteErrorTest, OnlyTheUniqueCodeBecomesTheDuplicateOrganisationSentence) {
-  EXPECT_EQ(org_save_error_text(
+  EXPECT_EQ(directory::org_save_error_text(
                 Error("UNIQUE constraint failed: organizations.name", SQLITE_CONSTRAINT_UNIQUE)),
             "An organisation with this name already exists");
   // The word in the text alone proves nothing.
-  EXPECT_EQ(org_save_error_text(
+  EXPECT_EQ(directory::org_save_error_text(
                 Error("NOT NULL constraint failed: UNIQUE_name", SQLITE_CONSTRAINT_NOTNULL)),
             "NOT NULL constraint failed: UNIQUE_name");
-  EXPECT_EQ(org_save_error_text(Error("UNIQUE")), "UNIQUE");
+  EXPECT_EQ(directory::org_save_error_text(Error("UNIQUE")), "UNIQUE");
 }
 
 }  // namespace

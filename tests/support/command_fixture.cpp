@@ -54,24 +54,24 @@ void CommandTest::tick() {
   clock_.set(t);
 }
 
-Reply CommandTest::call(std::string_view name, const Json& args) {
-  CallBody body;
+commands::Reply CommandTest::call(std::string_view name, const Json& args) {
+  commands::CallBody body;
   body.object = args;
-  Reply reply = invoke_command(app_, name, body);
+  commands::Reply reply = commands::invoke_command(app_, name, body);
   // Answers written as text are read back, so tests see every answer the same
   // way; a text that is not JSON fails the parse here.
-  reply.value = reply_json(reply);
+  reply.value = commands::reply_json(reply);
   return reply;
 }
 
 Json CommandTest::ok(std::string_view name, const Json& args) {
-  Reply reply = call(name, args);
+  commands::Reply reply = call(name, args);
   EXPECT_TRUE(reply.ok) << name << " failed: " << reply.error;
   return reply.value;
 }
 
 std::string CommandTest::error(std::string_view name, const Json& args) {
-  Reply reply = call(name, args);
+  commands::Reply reply = call(name, args);
   EXPECT_FALSE(reply.ok) << name << " succeeded: " << reply.value.dump();
   return reply.error;
 }

@@ -40,14 +40,14 @@ class CommandTest : public ::testing::Test {
  protected:
   CommandTest();
 
-  Reply call(std::string_view name, const Json& args = Json::object());
+  commands::Reply call(std::string_view name, const Json& args = Json::object());
   // The answer of a command that must succeed (fails the test otherwise).
   Json ok(std::string_view name, const Json& args = Json::object());
   // The error text of a command that must fail (fails the test otherwise).
   std::string error(std::string_view name, const Json& args = Json::object());
 
   // A direct connection to the same database, for arranging and checking.
-  db::Connection open() { return db::open_app_db(app_); }
+  store::Connection open() { return store::open_app_db(app_); }
   std::filesystem::path data_dir() const { return dir_.path() / "data"; }
   // Advances the clock by one millisecond, so consecutive records differ.
   void tick();

@@ -10,27 +10,28 @@ namespace quorvi::testing {
 
 LedgerSnapshot read_ledger(const std::filesystem::path& db_file) {
   LedgerSnapshot snap;
-  db::Connection conn = db::Connection::open(db_file.string());
+  store::Connection conn = store::Connection::open(db_file.string());
   {
-    db::Statement check = conn.prepare("PRAGMA integrity_check");
+    store::Statement check = conn.prepare("PRAGMA integrity_check");
     while (check.step()) {
       if (!snap.integrity.empty()) snap.integrity += "\n";
       snap.integrity += check.text(0);
     }
   }
   {
-    db::Statement select = conn.prepare("SELECT " + receipt_columns() + " FROM receipts");
+    store::Statement select =
+        conn.prepare("SELECT " + receipts::receipt_columns() + " FROM receipts");
     while (select.step()) {
-      Receipt r = read_receipt_row(select);
-      snap.receipts.emplace(r.id, serialize_receipt(r));
+      receipts::Receipt r = receipts::read_receipt_row(select);
+      snap.receipts.emplace(r.id, receipts::serialize_receipt(r));
     }
   }
   {
-    db::Statement select = conn.prepare("SELECT id FROM clients");
+    store::Statement select = conn.prepare("SELECT id FROM clients");
     while (select.step()) snap.client_ids.insert(select.text(0));
   }
   {
-    db::Statement select = conn.prepare("SELECT key, value FROM settings");
+    store::Statement select = conn.prepare("SELECT key, value FROM settings");
     while (select.step()) snap.settings.emplace(select.text(0), select.text(1));
   }
   return snap;

@@ -17,7 +17,7 @@
 #include "updater/minisign.h"
 #include "updater/update.h"
 
-namespace quorvi::shell {
+namespace quorvi::updater {
 namespace {
 
 std::string base64(const std::string& bytes) {
@@ -378,4 +378,4 @@ TEST(UpdateDownload, RefusesAServerTheSystemDoesNotVouchFor) {
 }
 
 }  // namespace
-}  // namespace quorvi::shell
+}  // namespace quorvi::updater

@@ -12,7 +12,7 @@ std::string service_string(const Json& value) {
 }
 
 std::string text_arg(const Json& args, const char* key, const std::string& command) {
-  return Args(command, args).record(key, service_string);
+  return commands::Args(command, args).record(key, service_string);
 }
 
 namespace {
@@ -71,7 +71,7 @@ class ResourcesService : public Service {
   std::string_view name() const override { return "resources"; }
   bool handle(const std::string& command, const Json& args, const CallPtr& call) override {
     if (command != "close") return false;
-    const Args reader(command, args);
+    const commands::Args reader(command, args);
     const Json* rid_value = reader.optional("rid");
     if (rid_value == nullptr || !rid_value->is_number_integer()) {
       reader.fail("rid", "expected an integer resource id");

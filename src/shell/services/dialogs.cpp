@@ -23,11 +23,11 @@ namespace quorvi::shell {
 namespace {
 
 const Json* member(const Json& object, const char* key) {
-  return Args({}, object).optional(key);
+  return commands::Args({}, object).optional(key);
 }
 
 std::string optional_text(const Json& object, const char* key, const std::string& command) {
-  const Args reader(command, object);
+  const commands::Args reader(command, object);
   return reader.optional(key) != nullptr ? reader.record(key, service_string) : std::string();
 }
 
@@ -60,7 +60,7 @@ std::string any_case_pattern(const std::string& extension) {
 void add_filters(GtkFileChooser* chooser, const Json& options, const std::string& command) {
   const Json* filters = member(options, "filters");
   if (filters == nullptr) return;
-  if (!filters->is_array()) Args(command, options).fail("filters", "expected a list");
+  if (!filters->is_array()) commands::Args(command, options).fail("filters", "expected a list");
   for (const Json& entry : *filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, optional_text(entry, "name", command).c_str());
@@ -211,7 +211,7 @@ void show_message(const CallPtr& call, const Json& args) {
     pending->on_close = pending->labels.back();
   } else {
     delete pending;
-    Args(command, args)
+    commands::Args(command, args)
         .fail("buttons",
               "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
               "{OkCustom} or {OkCancelCustom}, got " +

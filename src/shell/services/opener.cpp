@@ -16,7 +16,7 @@ namespace quorvi::shell {
 namespace {
 
 void refuse_chosen_program(const Json& args, const std::string& command) {
-  const Args reader(command, args);
+  const commands::Args reader(command, args);
   if (reader.optional("with") != nullptr) {
     reader.fail("with", "opening with a chosen program is not supported");
   }

@@ -34,12 +34,12 @@ constexpr std::size_t kMaxPackage = std::size_t{512} << 20;
 
 // An update the page holds by its resource id.
 struct Update {
-  UpdateManifest manifest;
+  updater::UpdateManifest manifest;
   std::shared_ptr<const std::string> package;  // verified bytes once downloaded
 };
 
 long long rid_arg(const Json& args, const std::string& command) {
-  const Args reader(command, args);
+  const commands::Args reader(command, args);
   const Json* rid = reader.optional("rid");
   if (rid == nullptr || !rid->is_number_integer()) {
     reader.fail("rid", "expected the resource id of an update");
@@ -57,7 +57,7 @@ std::shared_ptr<Update> update_arg(const Json& args, const std::string& command,
 
 std::shared_ptr<Channel> channel_arg(const Json& args, const std::string& command,
                                      const CallPtr& call) {
-  const Args reader(command, args);
+  const commands::Args reader(command, args);
   const Json* channel = reader.optional("onEvent");
   if (channel == nullptr) return nullptr;
   if (!channel->is_number_integer()) reader.fail("onEvent", "expected a channel id");
@@ -70,22 +70,21 @@ template <typename Work, typename Done>
 void run_off_thread(CallPtr call, Work work, Done done) {
   std::thread([call = std::move(call), work = std::move(work), done = std::move(done)]() mutable {
     auto result = std::make_shared<decltype(work())>();
-    std::string error;
-    try {
+    commands::Reply worked = commands::reply_of([&] {
       *result = work();
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    post_to_main([call = std::move(call), result, error, done = std::move(done)]() {
-      if (!error.empty()) {
-        call->fail(error);
+      return commands::Reply::of(nullptr);
+    });
+    post_to_main([call = std::move(call), result, worked = std::move(worked),
+                  done = std::move(done)]() mutable {
+      if (!worked.ok) {
+        call->answer(std::move(worked));
         return;
       }
-      try {
+      commands::Reply failed = commands::reply_of([&] {
         done(*result, call);
-      } catch (const std::exception& e) {
-        call->fail(e.what());
-      }
+        return commands::Reply::of(nullptr);
+      });
+      if (!failed.ok) call->answer(std::move(failed));
     });
   }).detach();
 }
@@ -111,9 +110,9 @@ class ChannelHold {
 };
 
 // Downloads and verifies the package; events go to the channel in order.
-std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> channel) {
+std::string download(const updater::UpdateManifest& manifest, std::shared_ptr<Channel> channel) {
   const ChannelHold events(std::move(channel));
-  HttpsRequest request;
+  updater::HttpsRequest request;
   request.url = manifest.url;
   request.accept = "application/octet-stream";
   request.max_bytes = kMaxPackage;
@@ -125,10 +124,10 @@ std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> ch
   request.on_chunk = [&](std::size_t size) {
     events.send(Json{{"event", "Progress"}, {"data", {{"chunkLength", size}}}});
   };
-  std::string package = https_get(request);
+  std::string package = updater::https_get(request);
   events.send(Json{{"event", "Finished"}});
-  verify_minisign(parse_minisign_key(config::updater_config().pubkey),
-                  parse_minisign_signature(manifest.signature), package);
+  updater::verify_minisign(updater::parse_minisign_key(config::updater_config().pubkey),
+                           updater::parse_minisign_signature(manifest.signature), package);
   return package;
 }
 
@@ -136,7 +135,7 @@ std::string download(const UpdateManifest& manifest, std::shared_ptr<Channel> ch
 // file, /proc/self/exe names the unlinked old one.
 void install(const std::string& package, const std::string& executable) {
   if (executable.empty()) throw Error("The program's own executable could not be found");
-  install_executable(package, executable);
+  updater::install_executable(package, executable);
 }
 
 class UpdaterService : public Service {
@@ -184,14 +183,15 @@ class UpdaterService : public Service {
     run_off_thread(
         call,
         [] {
-          HttpsRequest request;
+          updater::HttpsRequest request;
           request.url = std::string(config::updater_config().endpoint);
           request.accept = "application/json";
           request.max_bytes = kMaxManifest;
-          return parse_update_manifest(https_get(request), update_target());
+          return updater::parse_update_manifest(updater::https_get(request),
+                                                updater::update_target());
         },
-        [](const UpdateManifest& manifest, const CallPtr& answer) {
-          if (!is_newer_version(manifest.version, config::kVersion)) {
+        [](const updater::UpdateManifest& manifest, const CallPtr& answer) {
+          if (!updater::is_newer_version(manifest.version, config::kVersion)) {
             answer->ok(nullptr);
             return;
           }

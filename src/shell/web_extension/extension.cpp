@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace protocol = quorvi::shell::page_extension;
+namespace protocol = quorvi::shell::web_extension;
 
 // A writer that could still change or shrink the memory would make the
 // mapping a moving target (or a SIGBUS), so only a fully sealed one is read.
@@ -83,9 +83,8 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
 }
 
 // A new big answer mostly replaces the last one, and values made here leave
-// the collector slow to see the garbage: without a hint, once the page has
-// shown the new answer, the web process holds 100-300 MiB of dead lists
-// before it collects them.
+// the collector slow to see the garbage: the hint lets the web process give
+// the dead lists back once the page has shown the new answer.
 constexpr guint kHintLaterMs = 1000;
 
 void hint_garbage(MainWorld& world) {

@@ -7,7 +7,7 @@
 // it may be an older build's, down to the first that read answers from a
 // memfd: the message and the bridge's receive(id, answer) keep the shape
 // those know. A change of either needs updates that bring the extension too.
-namespace quorvi::shell::page_extension {
+namespace quorvi::shell::web_extension {
 
 // Shell -> extension, one per answer: the envelope's JSON text, ended by a
 // NUL, in a sealed memfd (the one fd of the message); the page's number of
@@ -19,4 +19,4 @@ inline constexpr const char* kAnswerMessage = "quorvi.answer";
 // back at once, in the program and in the page.
 inline constexpr std::size_t kBigAnswer = 256 * 1024;
 
-}  // namespace quorvi::shell::page_extension
+}  // namespace quorvi::shell::web_extension

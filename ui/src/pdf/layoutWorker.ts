@@ -1,6 +1,5 @@
-// Lays out receipts in a worker of the page: a document takes the layout
-// library a third of a second or more, which on the page's own thread
-// froze the window while a template was edited or a preview drawn.
+// Lays out receipts in a worker of the page: a document's layout is too slow
+// for the page's own thread while a template is edited or a preview drawn.
 import type { Receipt } from '../commands';
 import type { ReceiptRenderContext } from './context';
 import { renderReceiptBytes } from './render';

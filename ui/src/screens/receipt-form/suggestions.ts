@@ -1,13 +1,13 @@
 // The suggestions of the client-name field. The web view's own drop-down
 // redraws itself row by row whenever its list changes, at a cost that grows
-// with the square of its rows: thousands of names froze the window for
-// minutes. It is given only what can help now: the names holding what has
-// been typed, a screenful at most, in the order the directory answered them;
-// two people of the same name fill the field alike, so the name shows once.
+// with the square of its rows, so it is given only what can help now: the
+// names holding what has been typed, a screenful at most, in the order the
+// directory answered them; two people of the same name fill the field alike,
+// so the name shows once.
 
 /** The most names the field suggests at once: what the web view's pop-up
- *  shows without a scroll bar. Each row more costs the pop-up a few
- *  milliseconds on the program's main thread at every key. */
+ *  shows without a scroll bar, since every row costs the pop-up time on the
+ *  program's main thread at each key. */
 export const suggestionLimit = 14;
 
 /** The known names, each with the form it is matched in. */
