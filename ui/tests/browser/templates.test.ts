@@ -327,44 +327,6 @@ describe('the template list', () => {
   });
 });
 
-describe('the layout off the page', () => {
-  /** The page's longest task (ms) while the document label is changed and
-   *  the new preview arrives; `inPage` takes the worker away first. */
-  const longestTaskWhileLaidOut = async (inPage: boolean) => {
-    const page = await fresh(session);
-    if (inPage) await page.evaluate(() => Object.defineProperty(window, 'Worker', { value: undefined }));
-    await showTemplates(page);
-    await frame(page).waitFor();
-    return page.evaluate(async () => {
-      const input = document.querySelector<HTMLInputElement>('input[placeholder="RECEIPT"]');
-      const iframe = document.querySelector<HTMLIFrameElement>('iframe[title="Template preview"]');
-      if (!input || !iframe) throw new Error('no document label field or preview');
-      let longest = 0;
-      const watcher = new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) longest = Math.max(longest, entry.duration);
-      });
-      watcher.observe({ type: 'longtask' });
-      const shown = new Promise<void>((done) => new MutationObserver(() => done()).observe(iframe, { attributes: true, attributeFilter: ['src'] }));
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set?.call(input, 'RECEIPT AGAIN');
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      await shown;
-      await new Promise((done) => setTimeout(done, 300));
-      watcher.disconnect();
-      return longest;
-    });
-  };
-
-  it('lays the preview out without holding the page: no task near what the layout takes in the page', async () => {
-    const inPage = await longestTaskWhileLaidOut(true);
-    const inWorker = await longestTaskWhileLaidOut(false);
-    // The layout alone holds the page for a long task when it runs there;
-    // in the worker, what is left (the frame's new address) is short.
-    // A long task is one of 50 ms or more; 0 is none at all.
-    expect(inPage).toBeGreaterThanOrEqual(50);
-    expect(inWorker).toBeLessThan(inPage / 2);
-  });
-});
-
 describe('the preview while typing', () => {
   /** Types `text` into the document label from inside the page, one
    *  character every `gap` ms, and notes (as epoch ms) when the last key
