@@ -12,14 +12,7 @@ tree=$1
 data=$2
 shift 2
 binary="$tree/bin/quorvi"
-work=$(mktemp -d)
-xvfb_pid=""
-driver_pid=""
-cleanup() {
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+desktop_work
 
 start_display "$work"
 start_driver "$work" "$work/data" "$work/driver.log" --replace-on-new-session

@@ -38,6 +38,16 @@ start_driver() {
   done
 }
 
+# desktop_work: a fresh folder in $work for the display, the driver and the
+# program's data, removed with what start_display and start_driver started
+# when the script exits.
+desktop_work() {
+  work=$(mktemp -d)
+  xvfb_pid=""
+  driver_pid=""
+  trap 'stop_desktop; rm -rf "$work"' EXIT
+}
+
 # stop_desktop: ends the driver and the display that start_driver and
 # start_display started, if they did.
 stop_desktop() {

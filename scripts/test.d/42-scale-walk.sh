@@ -16,14 +16,7 @@ artifacts="$top/build/scale-walk"
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
 
-work=$(mktemp -d)
-xvfb_pid=""
-driver_pid=""
-cleanup() {
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+desktop_work
 
 # quorvi-seed tells its counts and time.
 "$top/build/bin/quorvi-seed" "$work/seed" 50k

@@ -70,14 +70,7 @@ fi
 rm -rf "$staging"
 echo "ok   the test build refuses cmake --install and cpack"
 
-work=$(mktemp -d)
-xvfb_pid=""
-driver_pid=""
-cleanup() {
-  stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+desktop_work
 
 # The update replaces the executable it runs from: a copy of the build's,
 # with the page extension where the copy looks for it (../lib/quorvi).
