@@ -138,23 +138,6 @@ std::string_view month_of(std::string_view date) {
   return date.substr(0, end);
 }
 
-Json serialize_top_entry(const TopEntry& e) {
-  Json entry = Json::object();
-  entry["name"] = e.name;
-  entry["amount"] = e.amount;
-  entry["count"] = e.count;
-  entry["last_date"] = e.last_date ? Json(*e.last_date) : Json(nullptr);
-  return entry;
-}
-
-Json serialize_mode_split(const ModeSplit& m) {
-  Json mode = Json::object();
-  mode["mode"] = m.mode;
-  mode["amount"] = m.amount;
-  mode["count"] = m.count;
-  return mode;
-}
-
 }  // namespace
 
 Analytics get_analytics(store::Connection& conn, const platform::Date& today) {
@@ -235,15 +218,7 @@ Analytics get_analytics(store::Connection& conn, const platform::Date& today) {
 }
 
 Json serialize_analytics(const Analytics& a) {
-  Json out = Json::object();
-  out["fy_label"] = a.fy_label;
-  out["fy_amount"] = a.fy_amount;
-  out["fy_count"] = a.fy_count;
-  out["mode_split"] = json_array(a.mode_split, serialize_mode_split);
-  out["top_clients"] = json_array(a.top_clients, serialize_top_entry);
-  out["top_orgs"] = json_array(a.top_orgs, serialize_top_entry);
-  out["fy_months"] = serialize_month_series(a.fy_months);
-  return out;
+  return store::to_json(kAnalyticsFields, a);
 }
 
 }  // namespace quorvi::reports

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "platform/calendar.h"
 #include "reports/calendar.h"
+#include "store/fields.h"
 #include "store/sqlite.h"
 
 namespace quorvi::reports {
@@ -19,6 +20,10 @@ struct ModeSplit {
   double amount = 0;
   std::int64_t count = 0;
 };
+inline constexpr auto kModeSplitFields =
+    store::fields(store::field("mode", &ModeSplit::mode),      //
+                  store::field("amount", &ModeSplit::amount),  //
+                  store::field("count", &ModeSplit::count));
 
 // One client name (grouped ignoring ASCII case) or one organisation.
 struct TopEntry {
@@ -27,6 +32,11 @@ struct TopEntry {
   std::int64_t count = 0;
   std::optional<std::string> last_date;
 };
+inline constexpr auto kTopEntryFields =
+    store::fields(store::field("name", &TopEntry::name),      //
+                  store::field("amount", &TopEntry::amount),  //
+                  store::field("count", &TopEntry::count),    //
+                  store::field("last_date", &TopEntry::last_date));
 
 struct Analytics {
   std::string fy_label;
@@ -37,6 +47,14 @@ struct Analytics {
   std::vector<TopEntry> top_orgs;     // at most 8, through the linked person's organisation
   std::vector<MonthPoint> fy_months;  // April of the year to today's month
 };
+inline constexpr auto kAnalyticsFields =
+    store::fields(store::field("fy_label", &Analytics::fy_label),                              //
+                  store::field("fy_amount", &Analytics::fy_amount),                            //
+                  store::field("fy_count", &Analytics::fy_count),                              //
+                  store::list_field("mode_split", &Analytics::mode_split, kModeSplitFields),   //
+                  store::list_field("top_clients", &Analytics::top_clients, kTopEntryFields),  //
+                  store::list_field("top_orgs", &Analytics::top_orgs, kTopEntryFields),        //
+                  store::list_field("fy_months", &Analytics::fy_months, kMonthPointFields));
 
 // The financial year's active receipts, read once for every figure. The
 // engine's SUM adds in the order it visits the rows, and each figure's own

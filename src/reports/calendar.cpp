@@ -87,16 +87,4 @@ std::vector<MonthPoint> active_month_series(store::Connection& conn,
   return build_month_series(std::move(keys), per_month);
 }
 
-Json serialize_month_point(const MonthPoint& p) {
-  Json out = Json::object();
-  out["month"] = p.month;
-  out["amount"] = p.amount;
-  out["count"] = p.count;
-  return out;
-}
-
-Json serialize_month_series(const std::vector<MonthPoint>& series) {
-  return json_array(series, serialize_month_point);
-}
-
 }  // namespace quorvi::reports

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "platform/calendar.h"
 #include "platform/clock.h"
+#include "store/fields.h"
 #include "store/sqlite.h"
 
 namespace quorvi::reports {
@@ -50,6 +51,10 @@ struct MonthPoint {
   double amount = 0;
   std::int64_t count = 0;
 };
+inline constexpr auto kMonthPointFields =
+    store::fields(store::field("month", &MonthPoint::month),    //
+                  store::field("amount", &MonthPoint::amount),  //
+                  store::field("count", &MonthPoint::count));
 struct MonthTotals {
   double amount = 0;
   std::int64_t count = 0;
@@ -62,8 +67,5 @@ std::vector<MonthPoint> build_month_series(std::vector<std::string> keys,
                                            const MonthTotalsMap& totals);
 // The active receipts' totals of each key's month; `keys` must not be empty.
 std::vector<MonthPoint> active_month_series(store::Connection& conn, std::vector<std::string> keys);
-
-Json serialize_month_point(const MonthPoint& point);
-Json serialize_month_series(const std::vector<MonthPoint>& series);
 
 }  // namespace quorvi::reports

@@ -72,8 +72,7 @@ Reminders get_reminders(store::Connection& conn, const platform::Date& today) {
     store::Statement due = conn.prepare(kDueClientsQuery);
     due.bind(1, platform::format_date(today));
     while (due.step()) {
-      out.due_clients.push_back(
-          {due.text(0), due.text(1), due.text(2), due.text(3), due.integer(4)});
+      out.due_clients.push_back(store::read_row<DueClient>(kDueClientFields, due));
     }
   }
   for (const TaxCalendarEntry& entry : kTaxCalendar) {
@@ -85,25 +84,7 @@ Reminders get_reminders(store::Connection& conn, const platform::Date& today) {
 }
 
 Json serialize_reminders(const Reminders& r) {
-  Json out = Json::object();
-  out["due_clients"] = json_array(r.due_clients, [](const DueClient& c) {
-    Json entry = Json::object();
-    entry["id"] = c.id;
-    entry["name"] = c.name;
-    entry["contact"] = c.contact;
-    entry["last_date"] = c.last_date;
-    entry["days_since"] = c.days_since;
-    return entry;
-  });
-  out["deadlines"] = json_array(r.deadlines, [](const Deadline& d) {
-    Json entry = Json::object();
-    entry["date"] = d.date;
-    entry["label"] = d.label;
-    entry["days_left"] = d.days_left;
-    return entry;
-  });
-  out["backup_days"] = r.backup_days;
-  return out;
+  return store::to_json(kRemindersFields, r);
 }
 
 }  // namespace quorvi::reports

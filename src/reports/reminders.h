@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "platform/calendar.h"
+#include "store/fields.h"
 #include "store/sqlite.h"
 
 namespace quorvi::reports {
@@ -29,12 +30,23 @@ struct DueClient {
   std::string last_date;
   std::int64_t days_since = 0;
 };
+// Also the columns of kDueClientsQuery, in its order.
+inline constexpr auto kDueClientFields =
+    store::fields(store::field("id", &DueClient::id),                //
+                  store::field("name", &DueClient::name),            //
+                  store::field("contact", &DueClient::contact),      //
+                  store::field("last_date", &DueClient::last_date),  //
+                  store::field("days_since", &DueClient::days_since));
 
 struct Deadline {
   std::string date;
   std::string label;
   std::int64_t days_left = 0;  // 0 to 45
 };
+inline constexpr auto kDeadlineFields =
+    store::fields(store::field("date", &Deadline::date),    //
+                  store::field("label", &Deadline::label),  //
+                  store::field("days_left", &Deadline::days_left));
 
 struct Reminders {
   std::vector<DueClient> due_clients;  // at most 8, longest silent first
@@ -44,6 +56,10 @@ struct Reminders {
   // back up. Negative when the recorded date lies after today.
   std::int64_t backup_days = 0;
 };
+inline constexpr auto kRemindersFields =
+    store::fields(store::list_field("due_clients", &Reminders::due_clients, kDueClientFields),  //
+                  store::list_field("deadlines", &Reminders::deadlines, kDeadlineFields),       //
+                  store::field("backup_days", &Reminders::backup_days));
 
 // The entry's next occurrence on or after today, when that is less than 46
 // days away.

@@ -57,21 +57,7 @@ Stats get_stats(store::Connection& conn, const platform::Date& today) {
 }
 
 Json serialize_stats(const Stats& s) {
-  Json out = Json::object();
-  out["month_amount"] = s.month_amount;
-  out["month_count"] = s.month_count;
-  out["prev_month_amount"] = s.prev_month_amount;
-  out["fy_amount"] = s.fy_amount;
-  out["fy_label"] = s.fy_label;
-  out["total_amount"] = s.total_amount;
-  out["total_count"] = s.total_count;
-  out["void_count"] = s.void_count;
-  out["avg_amount"] = s.avg_amount;
-  out["client_count"] = s.client_count;
-  out["org_count"] = s.org_count;
-  out["place_count"] = s.place_count;
-  out["monthly"] = serialize_month_series(s.monthly);
-  return out;
+  return store::to_json(kStatsFields, s);
 }
 
 }  // namespace quorvi::reports

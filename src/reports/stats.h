@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "reports/calendar.h"
+#include "store/fields.h"
 #include "store/sqlite.h"
 
 namespace quorvi::reports {
@@ -27,6 +28,20 @@ struct Stats {
   std::int64_t place_count = 0;
   std::vector<MonthPoint> monthly;  // the five months before today's and today's
 };
+inline constexpr auto kStatsFields =
+    store::fields(store::field("month_amount", &Stats::month_amount),            //
+                  store::field("month_count", &Stats::month_count),              //
+                  store::field("prev_month_amount", &Stats::prev_month_amount),  //
+                  store::field("fy_amount", &Stats::fy_amount),                  //
+                  store::field("fy_label", &Stats::fy_label),                    //
+                  store::field("total_amount", &Stats::total_amount),            //
+                  store::field("total_count", &Stats::total_count),              //
+                  store::field("void_count", &Stats::void_count),                //
+                  store::field("avg_amount", &Stats::avg_amount),                //
+                  store::field("client_count", &Stats::client_count),            //
+                  store::field("org_count", &Stats::org_count),                  //
+                  store::field("place_count", &Stats::place_count),              //
+                  store::list_field("monthly", &Stats::monthly, kMonthPointFields));
 
 // Reads only; a failed statement throws quorvi::Error with the database's
 // text.

@@ -39,6 +39,23 @@ constexpr Field<Record, Value> field(const char* key, Value Record::*member) {
   return {key, key, member};
 }
 
+// A field that holds a list of records of another table (a report's series),
+// answered as an array of their objects. Lists are only answered: no column.
+template <typename Record, typename Element, typename ElementTable>
+struct ListField {
+  using value_type = std::vector<Element>;
+  const char* key;
+  std::vector<Element> Record::*member;
+  const ElementTable* elements;
+};
+
+template <typename Record, typename Element, typename ElementTable>
+constexpr ListField<Record, Element, ElementTable> list_field(const char* key,
+                                                              std::vector<Element> Record::*member,
+                                                              const ElementTable& elements) {
+  return {key, member, &elements};
+}
+
 // A record's fields in the order of its JSON keys and of the columns its
 // queries select: everything below walks this one list, so the list is the
 // only place a record's shape is written.
@@ -89,6 +106,14 @@ Json json_value(Value value) {
     return Json(std::move(value));
   }
 }
+
+template <typename Record, typename Value>
+Json field_json(const Field<Record, Value>&, Value value) {
+  return json_value(std::move(value));
+}
+
+template <typename Record, typename Element, typename ElementTable>
+Json field_json(const ListField<Record, Element, ElementTable>& f, std::vector<Element> list);
 
 template <typename Value>
 void bind_value(Statement& statement, int index, const Value& value) {
@@ -160,10 +185,23 @@ Json to_json(const Table& table, Record record) {
   auto& members = out.get_ref<Json::object_t&>();
   members.reserve(std::tuple_size_v<Table>);
   for_each_field(table, [&](const auto& f, int) {
-    members.emplace_back(f.key, detail::json_value(std::move(record.*f.member)));
+    members.emplace_back(f.key, detail::field_json(f, std::move(record.*f.member)));
   });
   return out;
 }
+
+namespace detail {
+
+template <typename Record, typename Element, typename ElementTable>
+Json field_json(const ListField<Record, Element, ElementTable>& f, std::vector<Element> list) {
+  Json out = Json::array();
+  auto& items = out.get_ref<Json::array_t&>();
+  items.reserve(list.size());
+  for (Element& element : list) items.push_back(to_json(*f.elements, std::move(element)));
+  return out;
+}
+
+}  // namespace detail
 
 // "INSERT INTO <into> (<columns>) VALUES (?1, …)" for a table whose columns
 // are plain column names, and the binding of a record to it.
