@@ -31,31 +31,43 @@ bool record_exists(store::Connection& conn, std::string_view table, std::string_
   return count.integer(0) > 0;
 }
 
-struct NewClientRow {
-  std::string_view name;
-  std::string_view contact;
-  std::string_view pan;
-  std::string_view notes;
-  const std::optional<std::string>& org_id;
-  const std::optional<std::string>& place_id;
-};
+// What a save writes of each record: its own columns, trimmed and checked
+// before. A new row also gets a fresh id and the moment it was saved.
+inline constexpr auto kOrgColumns = store::fields(store::field("name", &SaveOrg::name),        //
+                                                  store::field("contact", &SaveOrg::contact),  //
+                                                  store::field("notes", &SaveOrg::notes));
+inline constexpr auto kPlaceColumns = store::fields(store::field("name", &SavePlace::name),      //
+                                                    store::field("org_id", &SavePlace::org_id),  //
+                                                    store::field("notes", &SavePlace::notes));
+inline constexpr auto kClientColumns =
+    store::fields(store::field("name", &SaveClient::name),        //
+                  store::field("contact", &SaveClient::contact),  //
+                  store::field("pan", &SaveClient::pan),          //
+                  store::field("notes", &SaveClient::notes),      //
+                  store::field("org_id", &SaveClient::org_id),    //
+                  store::field("place_id", &SaveClient::place_id));
 
-std::string insert_client(store::Connection& conn, const platform::Clock& clock,
-                          const NewClientRow& row) {
-  std::string new_id = platform::new_uuid_v4();
-  conn.prepare(
-          "INSERT INTO clients (id, name, contact, pan, notes, org_id, place_id, created_at)\n"
-          "                 VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-      .bind(1, std::string_view(new_id))
-      .bind(2, row.name)
-      .bind(3, row.contact)
-      .bind(4, row.pan)
-      .bind(5, row.notes)
-      .bind(6, row.org_id)
-      .bind(7, row.place_id)
-      .bind(8, std::string_view(platform::rfc3339(clock.now())))
-      .run();
-  return new_id;
+// Inserts the record as a new row and gives its id, or (with an id) updates
+// that row and gives nothing when there is no such row.
+template <typename Table, typename Record>
+std::optional<std::string> write_record(store::Connection& conn, const platform::Clock& clock,
+                                        const char* table_name, const Table& columns,
+                                        const Record& record) {
+  constexpr int kIdPlace = static_cast<int>(std::tuple_size_v<Table>) + 1;
+  if (!record.id) {
+    std::string new_id = platform::new_uuid_v4();
+    store::Statement insert =
+        conn.prepare(store::insert_statement(columns, table_name, {"id", "created_at"}));
+    store::bind_record(columns, insert, record)
+        .bind(kIdPlace, std::string_view(new_id))
+        .bind(kIdPlace + 1, std::string_view(platform::rfc3339(clock.now())))
+        .run();
+    return new_id;
+  }
+  store::Statement update = conn.prepare(store::update_statement(columns, table_name));
+  store::bind_record(columns, update, record).bind(kIdPlace, std::string_view(*record.id)).run();
+  if (conn.changes() == 0) return std::nullopt;
+  return *record.id;
 }
 
 void run_each(store::Connection& conn, std::initializer_list<const char*> statements,
@@ -81,88 +93,43 @@ std::string org_save_error_text(const Error& database_error) {
 }
 
 std::string save_org(store::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
-  const std::string name = require_name(input.name, "Organisation name is required");
-  const std::optional<std::string> id = trimmed_or_none(input.id);
-  const std::string contact = trim(input.contact);
-  const std::string notes = trim(input.notes);
+  const SaveOrg org{trimmed_or_none(input.id),
+                    require_name(input.name, "Organisation name is required"), trim(input.contact),
+                    trim(input.notes)};
+  std::optional<std::string> id;
   try {
-    if (!id) {
-      std::string new_id = platform::new_uuid_v4();
-      conn.prepare(
-              "INSERT INTO organizations (id, name, contact, notes, created_at)\n"
-              "                 VALUES (?1, ?2, ?3, ?4, ?5)")
-          .bind(1, new_id)
-          .bind(2, name)
-          .bind(3, contact)
-          .bind(4, notes)
-          .bind(5, platform::rfc3339(clock.now()))
-          .run();
-      return new_id;
-    }
-    conn.prepare("UPDATE organizations SET name = ?1, contact = ?2, notes = ?3 WHERE id = ?4")
-        .bind(1, name)
-        .bind(2, contact)
-        .bind(3, notes)
-        .bind(4, *id)
-        .run();
+    id = write_record(conn, clock, "organizations", kOrgColumns, org);
   } catch (const Error& e) {
     throw Error(org_save_error_text(e), e.sqlite_code());
   }
-  if (conn.changes() == 0) throw Error("Organisation not found");
+  if (!id) throw Error("Organisation not found");
   return *id;
 }
 
 std::string save_place(store::Connection& conn, const platform::Clock& clock,
                        const SavePlace& input) {
-  const std::string name = require_name(input.name, "Place name is required");
-  const std::optional<std::string> org_id = checked_link(conn, "organizations", input.org_id);
-  const std::optional<std::string> id = trimmed_or_none(input.id);
-  const std::string notes = trim(input.notes);
-  if (!id) {
-    std::string new_id = platform::new_uuid_v4();
-    conn.prepare(
-            "INSERT INTO places (id, name, org_id, notes, created_at)\n"
-            "                 VALUES (?1, ?2, ?3, ?4, ?5)")
-        .bind(1, new_id)
-        .bind(2, name)
-        .bind(3, org_id)
-        .bind(4, notes)
-        .bind(5, platform::rfc3339(clock.now()))
-        .run();
-    return new_id;
-  }
-  conn.prepare("UPDATE places SET name = ?1, org_id = ?2, notes = ?3 WHERE id = ?4")
-      .bind(1, name)
-      .bind(2, org_id)
-      .bind(3, notes)
-      .bind(4, *id)
-      .run();
-  if (conn.changes() == 0) throw Error("Place not found");
+  SavePlace place;
+  place.name = require_name(input.name, "Place name is required");
+  place.org_id = checked_link(conn, "organizations", input.org_id);
+  place.id = trimmed_or_none(input.id);
+  place.notes = trim(input.notes);
+  std::optional<std::string> id = write_record(conn, clock, "places", kPlaceColumns, place);
+  if (!id) throw Error("Place not found");
   return *id;
 }
 
 std::string save_client(store::Connection& conn, const platform::Clock& clock,
                         const SaveClient& input) {
-  const std::string name = require_name(input.name, "Name is required");
-  const std::string pan = upper_case(trim_view(input.pan));
-  const std::optional<std::string> org_id = checked_link(conn, "organizations", input.org_id);
-  const std::optional<std::string> place_id = checked_link(conn, "places", input.place_id);
-  const std::optional<std::string> id = trimmed_or_none(input.id);
-  const std::string contact = trim(input.contact);
-  const std::string notes = trim(input.notes);
-  if (!id) return insert_client(conn, clock, {name, contact, pan, notes, org_id, place_id});
-  conn.prepare(
-          "UPDATE clients SET name = ?1, contact = ?2, pan = ?3, notes = ?4,\n"
-          "                            org_id = ?5, place_id = ?6 WHERE id = ?7")
-      .bind(1, name)
-      .bind(2, contact)
-      .bind(3, pan)
-      .bind(4, notes)
-      .bind(5, org_id)
-      .bind(6, place_id)
-      .bind(7, *id)
-      .run();
-  if (conn.changes() == 0) throw Error("Person not found");
+  SaveClient person;
+  person.name = require_name(input.name, "Name is required");
+  person.pan = upper_case(trim_view(input.pan));
+  person.org_id = checked_link(conn, "organizations", input.org_id);
+  person.place_id = checked_link(conn, "places", input.place_id);
+  person.id = trimmed_or_none(input.id);
+  person.contact = trim(input.contact);
+  person.notes = trim(input.notes);
+  std::optional<std::string> id = write_record(conn, clock, "clients", kClientColumns, person);
+  if (!id) throw Error("Person not found");
   return *id;
 }
 
@@ -175,10 +142,10 @@ std::string resolve_receipt_client(store::Connection& conn, const platform::Cloc
     return *client_id;
   }
   if (std::optional<std::string> id = find_client_id_by_name(conn, client_name)) return *id;
-  const std::optional<std::string> no_link;
-  return insert_client(conn, clock,
-                       {client_name, contact ? std::string_view(*contact) : std::string_view(""),
-                        "", "", no_link, no_link});
+  SaveClient person;
+  person.name = client_name;
+  person.contact = contact.value_or("");
+  return *write_record(conn, clock, "clients", kClientColumns, person);
 }
 
 void delete_org(store::Connection& conn, std::string_view id) {

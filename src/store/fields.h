@@ -203,17 +203,36 @@ Json field_json(const ListField<Record, Element, ElementTable>& f, std::vector<E
 
 }  // namespace detail
 
-// "INSERT INTO <into> (<columns>) VALUES (?1, …)" for a table whose columns
-// are plain column names, and the binding of a record to it.
+// "INSERT INTO <into> (<columns>, <more>) VALUES (?1, …)" for a table whose
+// columns are plain column names, then the columns named in `more`; and the
+// binding of a record to the table's places, ?1 to ?N.
 template <typename Table>
-std::string insert_statement(const Table& table, const char* into) {
+std::string insert_statement(const Table& table, const char* into,
+                             std::initializer_list<const char*> more = {}) {
+  std::string columns = column_list(table);
   std::string values;
-  for_each_field(table, [&](const auto&, int column) {
-    if (column > 0) values += ", ";
-    values += "?" + std::to_string(column + 1);
+  int place = 0;
+  auto add_place = [&] {
+    if (place > 0) values += ", ";
+    values += "?" + std::to_string(++place);
+  };
+  for_each_field(table, [&](const auto&, int) { add_place(); });
+  for (const char* column : more) {
+    columns += std::string(", ") + column;
+    add_place();
+  }
+  return std::string("INSERT INTO ") + into + " (" + columns + ") VALUES (" + values + ")";
+}
+
+// "UPDATE <table> SET <column> = ?1, … WHERE id = ?<N+1>".
+template <typename Table>
+std::string update_statement(const Table& table, const char* table_name) {
+  std::string out = std::string("UPDATE ") + table_name + " SET ";
+  for_each_field(table, [&](const auto& f, int column) {
+    if (column > 0) out += ", ";
+    out += std::string(f.column) + " = ?" + std::to_string(column + 1);
   });
-  return std::string("INSERT INTO ") + into + " (" + column_list(table) + ") VALUES (" + values +
-         ")";
+  return out + " WHERE id = ?" + std::to_string(std::tuple_size_v<Table> + 1);
 }
 
 template <typename Table, typename Record>
