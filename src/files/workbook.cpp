@@ -16,27 +16,6 @@ namespace quorvi::files {
 
 namespace {
 
-constexpr SheetColumn kReceiptSheet[] = {
-    {"Receipt No", 12},      {"Date", 12},    {"Client", 26},
-    {"Contact", 20},         {"Service", 40}, {"Amount (₹)", 14},
-    {"Payment Mode", 14},    {"Paid", 8},     {"Status", 9},
-    {"Amount in Words", 50},
-};
-constexpr SheetColumn kPeopleSheet[] = {
-    {"Name", 26},  {"PAN", 14},      {"Contact", 22},          {"Organisation", 24},
-    {"Place", 18}, {"Receipts", 10}, {"Total Billed (₹)", 15}, {"Last Receipt", 13},
-    {"Notes", 36},
-};
-constexpr SheetColumn kOrganisationSheet[] = {
-    {"Name", 28}, {"Contact", 24}, {"Places", 9}, {"People", 9}, {"Notes", 40},
-};
-constexpr SheetColumn kPlaceSheet[] = {
-    {"Name", 24},
-    {"Organisation", 28},
-    {"People", 9},
-    {"Notes", 40},
-};
-
 constexpr lxw_color_t kHeaderFill = 0xD6EDE2;
 constexpr const char* kMoneyFormat = "#,##0.00";
 
@@ -288,8 +267,74 @@ class RowWriter {
   lxw_col_t col_ = 0;
 };
 
+// One column of a sheet: its header's title, its width in Excel character
+// units and the record's cell under it. A sheet is its list of columns.
+template <typename Record>
+struct SheetColumn {
+  const char* title;
+  double width;
+  void (*cell)(RowWriter& row, const Record& record);
+};
+
+template <auto Member>
+void text_cell(RowWriter& row, const auto& record) {
+  row.text(record.*Member);
+}
+template <auto Member>
+void count_cell(RowWriter& row, const auto& record) {
+  row.count(record.*Member);
+}
+template <auto Member>
+void money_cell(RowWriter& row, const auto& record) {
+  row.money(record.*Member);
+}
+
+using directory::Client;
+using directory::Organization;
+using directory::Place;
+using receipts::Receipt;
+
+constexpr SheetColumn<Receipt> kReceiptSheet[] = {
+    {"Receipt No", 12, text_cell<&Receipt::receipt_number>},
+    {"Date", 12, text_cell<&Receipt::date>},
+    {"Client", 26, text_cell<&Receipt::client_name>},
+    {"Contact", 20, text_cell<&Receipt::client_contact>},
+    {"Service", 40, text_cell<&Receipt::service_description>},
+    {"Amount (₹)", 14, money_cell<&Receipt::amount>},
+    {"Payment Mode", 14, text_cell<&Receipt::payment_mode>},
+    {"Paid", 8,
+     [](RowWriter& row, const Receipt& r) { row.text(std::string(r.paid ? "Paid" : "Unpaid")); }},
+    {"Status", 9, text_cell<&Receipt::status>},
+    {"Amount in Words", 50, text_cell<&Receipt::amount_in_words>},
+};
+constexpr SheetColumn<Client> kPeopleSheet[] = {
+    {"Name", 26, text_cell<&Client::name>},
+    {"PAN", 14, text_cell<&Client::pan>},
+    {"Contact", 22, text_cell<&Client::contact>},
+    {"Organisation", 24, text_cell<&Client::org_name>},
+    {"Place", 18, text_cell<&Client::place_name>},
+    {"Receipts", 10, count_cell<&Client::receipt_count>},
+    {"Total Billed (₹)", 15, money_cell<&Client::total_billed>},
+    {"Last Receipt", 13, text_cell<&Client::last_receipt_date>},
+    {"Notes", 36, text_cell<&Client::notes>},
+};
+constexpr SheetColumn<Organization> kOrganisationSheet[] = {
+    {"Name", 28, text_cell<&Organization::name>},
+    {"Contact", 24, text_cell<&Organization::contact>},
+    {"Places", 9, count_cell<&Organization::place_count>},
+    {"People", 9, count_cell<&Organization::client_count>},
+    {"Notes", 40, text_cell<&Organization::notes>},
+};
+constexpr SheetColumn<Place> kPlaceSheet[] = {
+    {"Name", 24, text_cell<&Place::name>},
+    {"Organisation", 28, text_cell<&Place::org_name>},
+    {"People", 9, count_cell<&Place::client_count>},
+    {"Notes", 40, text_cell<&Place::notes>},
+};
+
+template <typename Record>
 void write_sheet_header(Workbook& book, lxw_worksheet* sheet,
-                        std::span<const SheetColumn> columns) {
+                        std::span<const SheetColumn<Record>> columns) {
   lxw_format* header = book.add_format();
   format_set_bold(header);
   format_set_pattern(header, LXW_PATTERN_SOLID);
@@ -303,15 +348,14 @@ void write_sheet_header(Workbook& book, lxw_worksheet* sheet,
 }
 
 // One sheet: its header, then record k (from 1) in row k, columns from A on.
-template <typename Record, typename WriteRow>
+template <typename Record>
 void write_sheet(Workbook& book, lxw_format* money, const char* name,
-                 std::span<const SheetColumn> columns, const std::vector<Record>& records,
-                 WriteRow write_row) {
+                 std::span<const SheetColumn<Record>> columns, const std::vector<Record>& records) {
   lxw_worksheet* sheet = book.add_sheet(name);
   write_sheet_header(book, sheet, columns);
   for (std::size_t k = 0; k < records.size(); ++k) {
     RowWriter row(sheet, k + 1, money);
-    write_row(row, records[k]);
+    for (const SheetColumn<Record>& column : columns) column.cell(row, records[k]);
   }
 }
 
@@ -334,40 +378,10 @@ std::int64_t write_export_workbook(store::Connection& conn, const std::string& p
     lxw_format* money = book.add_format();
     format_set_num_format(money, kMoneyFormat);
 
-    write_sheet(book, money, "Receipts", kReceiptSheet, receipts,
-                [](RowWriter& row, const receipts::Receipt& r) {
-                  row.text(r.receipt_number)
-                      .text(r.date)
-                      .text(r.client_name)
-                      .text(r.client_contact)
-                      .text(r.service_description)
-                      .money(r.amount)
-                      .text(r.payment_mode)
-                      .text(std::string(r.paid ? "Paid" : "Unpaid"))
-                      .text(r.status)
-                      .text(r.amount_in_words);
-                });
-    write_sheet(book, money, "People", kPeopleSheet, people,
-                [](RowWriter& row, const directory::Client& c) {
-                  row.text(c.name)
-                      .text(c.pan)
-                      .text(c.contact)
-                      .text(c.org_name)
-                      .text(c.place_name)
-                      .count(c.receipt_count)
-                      .money(c.total_billed)
-                      .text(c.last_receipt_date)
-                      .text(c.notes);
-                });
-    write_sheet(
-        book, money, "Organisations", kOrganisationSheet, organisations,
-        [](RowWriter& row, const directory::Organization& o) {
-          row.text(o.name).text(o.contact).count(o.place_count).count(o.client_count).text(o.notes);
-        });
-    write_sheet(book, money, "Places", kPlaceSheet, places,
-                [](RowWriter& row, const directory::Place& p) {
-                  row.text(p.name).text(p.org_name).count(p.client_count).text(p.notes);
-                });
+    write_sheet<Receipt>(book, money, "Receipts", kReceiptSheet, receipts);
+    write_sheet<Client>(book, money, "People", kPeopleSheet, people);
+    write_sheet<Organization>(book, money, "Organisations", kOrganisationSheet, organisations);
+    write_sheet<Place>(book, money, "Places", kPlaceSheet, places);
 
     book.save();
     check_package(file.path());

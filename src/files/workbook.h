@@ -9,13 +9,6 @@
 
 namespace quorvi::files {
 
-// One column of a sheet's header: its title and width in Excel character
-// units. Each sheet's columns are constant data walked by the header writer.
-struct SheetColumn {
-  const char* title;
-  double width;
-};
-
 // Writes every receipt, person, organisation and place into one workbook at
 // `path`: the sheets "Receipts", "People", "Organisations", "Places", each
 // with a bold, filled, frozen header row and fixed widths. The four queries
