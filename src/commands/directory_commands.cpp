@@ -7,26 +7,20 @@ namespace quorvi::commands {
 
 namespace {
 
-std::string list_orgs_command(const platform::App& app, const Args&) {
+// A list answered whole, taking no arguments.
+template <std::string (*List)(store::Connection&)>
+std::string whole_list_command(const platform::App& app, const Args&) {
   store::Connection conn = store::open_app_db(app);
-  return directory::write_organization_list(conn);
+  return List(conn);
 }
 
-Json save_org_command(const platform::App& app, const Args& args) {
-  const directory::SaveOrg input = args.record("input", directory::deserialize_save_org);
+// A save of the `input` record, answered with the saved row's id.
+template <typename Input, Input (*Read)(const Json&),
+          std::string (*Save)(store::Connection&, const platform::Clock&, const Input&)>
+Json save_command(const platform::App& app, const Args& args) {
+  const Input input = args.record("input", Read);
   store::Connection conn = store::open_app_db(app);
-  return directory::save_org(conn, app.clock(), input);
-}
-
-std::string list_places_command(const platform::App& app, const Args&) {
-  store::Connection conn = store::open_app_db(app);
-  return directory::write_place_list(conn);
-}
-
-Json save_place_command(const platform::App& app, const Args& args) {
-  const directory::SavePlace input = args.record("input", directory::deserialize_save_place);
-  store::Connection conn = store::open_app_db(app);
-  return directory::save_place(conn, app.clock(), input);
+  return Save(conn, app.clock(), input);
 }
 
 std::string list_clients_command(const platform::App& app, const Args& args) {
@@ -36,12 +30,6 @@ std::string list_clients_command(const platform::App& app, const Args& args) {
                                       search ? std::string_view(*search) : std::string_view());
 }
 
-Json save_client_command(const platform::App& app, const Args& args) {
-  const directory::SaveClient input = args.record("input", directory::deserialize_save_client);
-  store::Connection conn = store::open_app_db(app);
-  return directory::save_client(conn, app.clock(), input);
-}
-
 Json client_autofill_command(const platform::App& app, const Args& args) {
   const std::string name = args.text("name");
   store::Connection conn = store::open_app_db(app);
@@ -49,14 +37,17 @@ Json client_autofill_command(const platform::App& app, const Args& args) {
 }
 
 constexpr Command kCommands[] = {
-    {"list_orgs", nullptr, list_orgs_command},
-    {"save_org", save_org_command},
+    {"list_orgs", nullptr, whole_list_command<directory::write_organization_list>},
+    {"save_org",
+     save_command<directory::SaveOrg, directory::deserialize_save_org, directory::save_org>},
     {"delete_org", by_id_command<directory::delete_org>},
-    {"list_places", nullptr, list_places_command},
-    {"save_place", save_place_command},
+    {"list_places", nullptr, whole_list_command<directory::write_place_list>},
+    {"save_place",
+     save_command<directory::SavePlace, directory::deserialize_save_place, directory::save_place>},
     {"delete_place", by_id_command<directory::delete_place>},
     {"list_clients", nullptr, list_clients_command},
-    {"save_client", save_client_command},
+    {"save_client", save_command<directory::SaveClient, directory::deserialize_save_client,
+                                 directory::save_client>},
     {"delete_client", by_id_command<directory::delete_client>},
     {"client_autofill", client_autofill_command},
 };

@@ -14,25 +14,20 @@ platform::Date today(const platform::App& app) {
   return reports::calendar_date(app.clock().now());
 }
 
-Json get_stats_command(const platform::App& app, const Args&) {
+// A report of today: read, then answered.
+template <typename Report, Report (*Get)(store::Connection&, const platform::Date&),
+          Json (*Answer)(const Report&)>
+Json report_command(const platform::App& app, const Args&) {
   store::Connection conn = store::open_app_db(app);
-  return reports::serialize_stats(reports::get_stats(conn, today(app)));
-}
-
-Json get_analytics_command(const platform::App& app, const Args&) {
-  store::Connection conn = store::open_app_db(app);
-  return reports::serialize_analytics(reports::get_analytics(conn, today(app)));
-}
-
-Json get_reminders_command(const platform::App& app, const Args&) {
-  store::Connection conn = store::open_app_db(app);
-  return reports::serialize_reminders(reports::get_reminders(conn, today(app)));
+  return Answer(Get(conn, today(app)));
 }
 
 constexpr Command kCommands[] = {
-    {"get_stats", get_stats_command},
-    {"get_analytics", get_analytics_command},
-    {"get_reminders", get_reminders_command},
+    {"get_stats", report_command<reports::Stats, reports::get_stats, reports::serialize_stats>},
+    {"get_analytics",
+     report_command<reports::Analytics, reports::get_analytics, reports::serialize_analytics>},
+    {"get_reminders",
+     report_command<reports::Reminders, reports::get_reminders, reports::serialize_reminders>},
 };
 
 }  // namespace
