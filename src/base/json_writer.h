@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -48,32 +47,18 @@ class JsonWriter {
 // guest. The advice changes nothing else.
 void reserve_text(std::string& text, std::size_t size);
 
-// The size of a list's last answer, so that the next one is written into room
-// of about that size at once: grown by doubling, an answer of megabytes
-// would be copied into fresh memory again and again.
-class AnswerRoom {
- public:
-  void make(std::string& text) const {
-    const std::size_t last = last_.load();
-    reserve_text(text, last + last / 16);
-  }
-  void remember(const std::string& text) { last_.store(text.size()); }
-
- private:
-  std::atomic<std::size_t> last_{0};
-};
-
 // A JSON array of the rows a statement steps through, each written by
-// `writer`, in room of about the size of the last answer kept in `room`.
+// `writer`, in room made first for `room` bytes: grown by doubling, an answer
+// of megabytes would be copied into fresh memory again and again. Room asked
+// for and never written costs nothing but address space.
 template <typename Select, typename RowWriter>
-std::string write_rows(Select& select, RowWriter writer, AnswerRoom& room) {
+std::string write_rows(Select& select, RowWriter writer, std::size_t room = 0) {
   std::string text;
-  room.make(text);
+  reserve_text(text, room);
   JsonWriter out(text);
   out.begin_array();
   while (select.step()) writer(out, select);
   out.end_array();
-  room.remember(text);
   return text;
 }
 

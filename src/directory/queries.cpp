@@ -88,20 +88,17 @@ std::vector<Client> query_clients(store::Connection& conn, std::string_view sear
 
 std::string write_organization_list(store::Connection& conn) {
   store::Statement select = conn.prepare(organization_list_statement());
-  static AnswerRoom room;
-  return write_rows(select, write_organization_row, room);
+  return write_rows(select, write_organization_row);
 }
 
 std::string write_place_list(store::Connection& conn) {
   store::Statement select = conn.prepare(place_list_statement());
-  static AnswerRoom room;
-  return write_rows(select, write_place_row, room);
+  return write_rows(select, write_place_row);
 }
 
 std::string write_client_list(store::Connection& conn, std::string_view search) {
   store::Statement select = select_clients(conn, search);
-  static AnswerRoom room;
-  return write_rows(select, write_client_row, room);
+  return write_rows(select, write_client_row);
 }
 
 std::optional<Client> find_client_by_name(store::Connection& conn, std::string_view name) {

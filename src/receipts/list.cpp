@@ -64,9 +64,15 @@ std::vector<Receipt> list_receipts(store::Connection& conn, const ReceiptQuery& 
 }
 
 std::string write_receipt_list(store::Connection& conn, const ReceiptQuery& query) {
+  // Room for every receipt of the ledger at about a line's size (427 bytes on
+  // average in a seeded one), made before the first row is written: a search
+  // answers fewer, and room never written costs no memory.
+  constexpr std::size_t kLineRoom = 512;
+  store::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
+  count.step();
+  const auto lines = static_cast<std::size_t>(count.integer(0));
   store::Statement select = select_receipts(conn, query);
-  static AnswerRoom room;
-  return write_rows(select, write_receipt_row, room);
+  return write_rows(select, write_receipt_row, lines * kLineRoom);
 }
 
 Receipt get_receipt(store::Connection& conn, std::string_view id) {
