@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,32 @@ std::string random_suffix() {
   std::string out(10, 'a');
   for (char& c : out) c = kAlphabet[pick(engine)];
   return out;
+}
+
+// Every name a pending file holds is locked by its writer until the name is
+// gone (flock: released by the kernel when the writer dies). A name of the
+// prefix that nobody holds was left by a writer killed between linking and
+// renaming, or while writing under a name; it is removed.
+void remove_abandoned(const std::filesystem::path& folder, const std::string& prefix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const int fd =
+        ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        S_ISREG(opened.st_mode) &&
+        ::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 }  // namespace
@@ -107,8 +135,12 @@ std::size_t InputFile::read(std::span<std::uint8_t> buffer) {
 
 PendingFile::PendingFile(const std::filesystem::path& folder, std::string_view prefix)
     : folder_(folder.empty() ? std::filesystem::path(".") : folder), prefix_(prefix) {
+  remove_abandoned(folder_, prefix_);
   fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd_ >= 0) {
+    // Held from now: the name it may get at commit_as() is then never taken
+    // for an abandoned one.
+    ::flock(fd_, LOCK_EX);
     unnamed_ = true;
     path_ = "/proc/self/fd/" + std::to_string(fd_);
     return;
@@ -122,6 +154,7 @@ PendingFile::PendingFile(const std::filesystem::path& folder, std::string_view p
     std::filesystem::path candidate = folder_ / (prefix_ + random_suffix() + ".tmp");
     fd_ = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ >= 0) {
+      ::flock(fd_, LOCK_EX);
       path_ = std::move(candidate);
       return;
     }
@@ -148,7 +181,8 @@ void PendingFile::commit_as(const std::filesystem::path& target) {
   if (::fsync(fd_) != 0) fail_errno(errno);
   if (unnamed_) {
     // A name of its own only when the target is taken (link() never
-    // replaces), and only from here to the rename just after.
+    // replaces), and only from here to the rename just after; a process
+    // killed in between leaves it to the next pending file of the prefix.
     if (::linkat(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno != EEXIST) fail_errno(errno);
       std::filesystem::path named;

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,6 +128,29 @@ TEST_F(BackupTest, SecondBackupInTheSameSecondReplacesTheFirst) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(file_names(backups_).size(), 1u);
   EXPECT_EQ(count(second, "SELECT COUNT(*) FROM receipts"), 2);
+}
+
+// A backup killed between linking its copy under a temporary name and
+// renaming it over an earlier backup of the same second leaves that name;
+// the next backup of the name removes it, unless a living writer holds it.
+TEST_F(BackupTest, LeftoversOfKilledBackupsGoWithTheNextBackupOfTheName) {
+  ok("create_receipt", {{"input", receipt_input()}});
+  const std::string name = "receipts-backup-20261216-100000.db";
+  const fs::path abandoned = backups_ / ("." + name + ".k1l2e3d4x5.tmp");
+  const fs::path held = backups_ / ("." + name + ".h1e2l3d4x5.tmp");
+  const fs::path other = backups_ / ".receipts-backup-20261215-100000.db.o1t2h3e4r5.tmp";
+  for (const fs::path& p : {abandoned, held, other}) write_bytes(p, "half a copy");
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  ok("backup_db", {{"destDir", backups_.string()}});
+  EXPECT_EQ(file_names(backups_),
+            (std::set<std::string>{name, held.filename().string(), other.filename().string()}));
+
+  ::close(holder);
+  ok("backup_db", {{"destDir", backups_.string()}});
+  EXPECT_EQ(file_names(backups_), (std::set<std::string>{name, other.filename().string()}));
 }
 
 TEST_F(BackupTest, MissingFolderFailsWithTheFileSystemTextAndKeepsTheLastDate) {
