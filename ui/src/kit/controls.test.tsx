@@ -1,6 +1,7 @@
+import type { HTMLAttributes, KeyboardEvent, ReactElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { Button, Field, Input, Segmented, Tabs, Toggle } from './controls';
+import { Button, Field, Input, LineButton, Segmented, Tabs, Toggle } from './controls';
 import { icons, StarIcon } from './icons';
 
 const noop = () => undefined;
@@ -55,6 +56,35 @@ describe('pass-through controls', () => {
   it('Toggle carries its state on a real checkbox inside its label', () => {
     const html = renderToStaticMarkup(<Toggle checked label="Reduce motion" description="Fewer animations" onChange={noop} />);
     expect(html).toMatch(/^<label.*Reduce motion.*Fewer animations.*<input type="checkbox"[^>]*checked=""/);
+  });
+});
+
+describe('LineButton', () => {
+  it('is a focusable button that keeps the attributes it is given', () => {
+    const html = renderToStaticMarkup(<LineButton onOpen={noop} data-receipt="RCP-0001" className="ledger-row">RCP-0001</LineButton>);
+    expect(html).toBe('<div role="button" tabindex="0" data-receipt="RCP-0001" class="ledger-row">RCP-0001</div>');
+  });
+
+  // The line's own key handler, given a key pressed on the line or on a button inside it.
+  const press = (spaceOpens: boolean, key: string, on: 'line' | 'inner') => {
+    let opened = 0;
+    let prevented = false;
+    const line = LineButton({ onOpen: () => (opened += 1), spaceOpens }) as ReactElement<HTMLAttributes<HTMLDivElement>>;
+    const self = {};
+    const event = { key, target: on === 'line' ? self : {}, currentTarget: self, preventDefault: () => (prevented = true) };
+    line.props.onKeyDown?.(event as unknown as KeyboardEvent<HTMLDivElement>);
+    return { opened, prevented };
+  };
+
+  it.each<[string, boolean, string, 'line' | 'inner', boolean]>([
+    ['Enter on the line opens it', false, 'Enter', 'line', true],
+    ['Space is left alone unless asked', false, ' ', 'line', false],
+    ['Space opens where asked', true, ' ', 'line', true],
+    ['Enter on a button inside is that button’s', true, 'Enter', 'inner', false],
+    ['Space on a button inside is that button’s', true, ' ', 'inner', false],
+    ['another key does nothing', true, 'a', 'line', false],
+  ])('%s', (_label, spaceOpens, key, on, opens) => {
+    expect(press(spaceOpens, key, on)).toEqual({ opened: opens ? 1 : 0, prevented: opens });
   });
 });
 

@@ -1,7 +1,17 @@
-// The shared controls every screen is drawn from. Button, Input, Textarea and
-// Select pass their element's attributes through and append the caller's
-// classes; the others take only the inputs they name.
-import { useId, type ButtonHTMLAttributes, type InputHTMLAttributes, type ReactNode, type SelectHTMLAttributes, type TextareaHTMLAttributes } from 'react';
+// The shared controls every screen is drawn from. Button, Input, Textarea,
+// Select and LineButton pass their element's attributes through and append
+// the caller's classes; the others take only the inputs they name.
+import {
+  useId,
+  type ButtonHTMLAttributes,
+  type HTMLAttributes,
+  type InputHTMLAttributes,
+  type KeyboardEvent,
+  type ReactNode,
+  type Ref,
+  type SelectHTMLAttributes,
+  type TextareaHTMLAttributes,
+} from 'react';
 import { cx } from './cx';
 
 export type ButtonVariant = 'primary' | 'ghost' | 'danger';
@@ -32,6 +42,21 @@ export function Button({
   );
 }
 
+/** A form's closing pair: Cancel, and the submit button, which takes no
+ *  second press and says so while the save runs. */
+export function FormActions({ busy, submit, onCancel }: { busy: boolean; submit: string; onCancel: () => void }) {
+  return (
+    <>
+      <Button variant="ghost" onClick={onCancel}>
+        Cancel
+      </Button>
+      <Button type="submit" disabled={busy}>
+        {busy ? 'Saving…' : submit}
+      </Button>
+    </>
+  );
+}
+
 /** The common look of Input, Textarea and Select. */
 export const inputClass =
   'w-full rounded-md border border-line-strong bg-surface-2 px-3 py-2 text-sm text-paper placeholder:text-paper-faint transition-colors focus:border-mint focus:outline-none';
@@ -59,6 +84,28 @@ export function Field({ label, hint, children }: { label: ReactNode; hint?: Reac
       <span className="mt-1.5 block">{children}</span>
     </label>
   );
+}
+
+export type LineButtonProps = Omit<HTMLAttributes<HTMLDivElement>, 'role' | 'tabIndex' | 'onClick' | 'onKeyDown'> & {
+  onOpen: () => void;
+  /** Space opens the line too, rather than scrolling what holds it. */
+  spaceOpens?: boolean;
+  ref?: Ref<HTMLDivElement>;
+};
+
+/** A list line that is one button as a whole, so it can hold buttons of its
+ *  own (a real button cannot): a click anywhere on it opens it, and so does
+ *  Enter while the line itself has the focus. A key pressed on a button
+ *  inside belongs to that button. */
+export function LineButton({ onOpen, spaceOpens = false, ...rest }: LineButtonProps) {
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.target !== event.currentTarget) return;
+    if (event.key === 'Enter' || (spaceOpens && event.key === ' ')) {
+      event.preventDefault();
+      onOpen();
+    }
+  };
+  return <div role="button" tabIndex={0} onClick={onOpen} onKeyDown={onKeyDown} {...rest} />;
 }
 
 export function Card({ className, children }: { className?: string; children?: ReactNode }) {

@@ -1,9 +1,9 @@
 // One of the dashboard's newest receipts: the whole line opens it, and an
 // unpaid one carries its own "Mark paid" button.
-import type { KeyboardEvent, MouseEvent } from 'react';
+import type { MouseEvent } from 'react';
 import type { Receipt } from '../../commands';
-import { formatCurrency } from '../../format';
-import { CheckCircleIcon, ChevronRightIcon, cx, ReceiptIcon, UnpaidBadge } from '../../kit';
+import { CheckCircleIcon, ChevronRightIcon, LineButton, ReceiptIcon, UnpaidBadge } from '../../kit';
+import { ClientServiceCell, ReceiptAmount, ReceiptNumberCell } from '../receipts/receiptCells';
 import { monthAndYear } from './rules';
 
 export const recentColumns = '44px 64px 96px 1fr 140px 40px';
@@ -16,25 +16,16 @@ export interface RecentReceiptRowProps {
 }
 
 export function RecentReceiptRow({ receipt, index, onOpen, onMarkPaid }: RecentReceiptRowProps) {
-  const isVoid = receipt.status === 'void';
-  const unpaid = !isVoid && !receipt.paid;
-  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    // Enter on the mark-paid button belongs to that button.
-    if ((event.key === 'Enter' || event.key === ' ') && event.target === event.currentTarget) {
-      event.preventDefault();
-      onOpen(receipt);
-    }
-  };
+  const unpaid = receipt.status !== 'void' && !receipt.paid;
   const markPaid = (event: MouseEvent) => {
     event.stopPropagation();
     onMarkPaid(receipt);
   };
   return (
-    <div
-      role="button"
-      tabIndex={0}
-      onClick={() => onOpen(receipt)}
-      onKeyDown={onKeyDown}
+    // Like any button, the line opens with Space as well.
+    <LineButton
+      onOpen={() => onOpen(receipt)}
+      spaceOpens
       data-recent={receipt.receipt_number}
       className="ledger-row row-enter group grid cursor-pointer items-center gap-3 px-5 py-3.5 text-left transition-colors last:border-b-0 hover:bg-surface-2/60"
       style={{ gridTemplateColumns: recentColumns, animationDelay: `${Math.min(index, 10) * 24}ms` }}
@@ -46,16 +37,11 @@ export function RecentReceiptRow({ receipt, index, onOpen, onMarkPaid }: RecentR
         <div className="tabular font-display text-lg font-medium leading-none text-paper">{receipt.date.slice(8, 10)}</div>
         <div className="mt-1 text-[11px] text-paper-faint">{monthAndYear(receipt.date)}</div>
       </div>
-      <div className="font-mono text-xs font-medium text-mint-deep">{receipt.receipt_number}</div>
-      <div className="min-w-0">
-        <div className={cx('truncate text-sm text-paper', isVoid && 'line-through opacity-60')}>{receipt.client_name}</div>
-        <div className="truncate text-xs text-paper-faint">{receipt.service_description}</div>
-      </div>
+      <ReceiptNumberCell receipt={receipt} />
+      <ClientServiceCell receipt={receipt} />
       <div className="flex items-center justify-end gap-2">
         {unpaid && <UnpaidBadge />}
-        <span className={cx('tabular font-mono text-sm', isVoid ? 'text-paper-faint line-through' : 'text-paper')}>
-          {formatCurrency(receipt.amount)}
-        </span>
+        <ReceiptAmount receipt={receipt} />
       </div>
       <div className="flex justify-end">
         {unpaid ? (
@@ -75,6 +61,6 @@ export function RecentReceiptRow({ receipt, index, onOpen, onMarkPaid }: RecentR
           </span>
         )}
       </div>
-    </div>
+    </LineButton>
   );
 }

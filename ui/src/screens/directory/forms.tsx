@@ -16,45 +16,53 @@ import {
   type Organization,
   type Place,
 } from '../../commands';
-import { Button, Field, Input, Select, Textarea } from '../../kit';
+import { Button, Field, FormActions, Input, Select, Textarea } from '../../kit';
 import { orgOfPickedPlace, placeChoices } from './placeChoices';
 
-export interface DirectoryFormFrameProps {
+/** How one kind of record leaves the directory: the dialog's title, its
+ *  question about the record named, and the call. */
+export interface Removal {
   title: string;
-  error: string | null;
-  busy: boolean;
-  current?: { id: string };
-  onSubmit: () => void;
+  question: (name: string) => string;
+  run: (id: string) => Promise<unknown>;
+}
+
+export interface DirectoryFormFrameProps {
+  /** What the form adds when it edits nothing: "New person". */
+  noun: string;
+  current?: { id: string; name: string };
+  onSave: () => Promise<unknown>;
+  removal: Removal;
+  onDone: () => void;
   onCancel: () => void;
-  onDelete: () => void;
   children: ReactNode;
 }
 
-export function DirectoryFormFrame({ title, error, busy, current, onSubmit, onCancel, onDelete, children }: DirectoryFormFrameProps) {
+export function DirectoryFormFrame({ noun, current, onSave, removal, onDone, onCancel, children }: DirectoryFormFrameProps) {
+  const flow = useFormFlow(onDone);
+  const title = current ? `Edit — ${current.name}` : `New ${noun}`;
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!busy) onSubmit();
+    if (!flow.busy) void flow.save(onSave);
+  };
+  const remove = () => {
+    if (current) void flow.remove(removal.title, removal.question(current.name), () => removal.run(current.id));
   };
   return (
     <form onSubmit={submit} className="flex flex-col gap-4" aria-label={title}>
       <div className="font-mono text-[11px] font-medium uppercase tracking-[0.18em] text-paper-dim">{title}</div>
       <div className="grid grid-cols-2 gap-4">{children}</div>
-      {error !== null && <p role="alert" className="text-sm text-void [overflow-wrap:anywhere]">{error}</p>}
+      {flow.error !== null && <p role="alert" className="text-sm text-void [overflow-wrap:anywhere]">{flow.error}</p>}
       <div className="mt-1 flex items-center justify-between">
         <div>
           {current !== undefined && (
-            <Button variant="danger" onClick={onDelete}>
+            <Button variant="danger" onClick={remove}>
               Delete
             </Button>
           )}
         </div>
         <div className="flex items-center gap-3">
-          <Button variant="ghost" onClick={onCancel}>
-            Cancel
-          </Button>
-          <Button type="submit" disabled={busy}>
-            {busy ? 'Saving…' : current !== undefined ? 'Save changes' : 'Add'}
-          </Button>
+          <FormActions busy={flow.busy} submit={current !== undefined ? 'Save changes' : 'Add'} onCancel={onCancel} />
         </div>
       </div>
     </form>
@@ -97,6 +105,80 @@ const orNull = (id: string) => (id === '' ? null : id);
 // none: the field can only show what it offers, and the save sends what it shows.
 const linked = (id: string | null | undefined, name: string | null | undefined) => (id != null && name != null ? id : '');
 
+interface TextFieldProps {
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/** The one field every record needs, first in its form and focused. */
+function NameField({ value, onChange, example }: TextFieldProps & { example: string }) {
+  return (
+    <Field label="Name">
+      <Input value={value} onChange={(e) => onChange(e.target.value)} placeholder={`e.g. ${example}`} required autoFocus />
+    </Field>
+  );
+}
+
+function ContactField({ value, onChange }: TextFieldProps) {
+  return (
+    <Field label="Contact" hint={optional}>
+      <Input value={value} onChange={(e) => onChange(e.target.value)} placeholder="Phone or email" />
+    </Field>
+  );
+}
+
+/** Notes across both columns, for a record that has little else to show. */
+function NotesArea({ value, onChange }: TextFieldProps) {
+  return (
+    <div className="col-span-2">
+      <Field label="Notes" hint={optional}>
+        <Textarea rows={2} value={value} onChange={(e) => onChange(e.target.value)} />
+      </Field>
+    </div>
+  );
+}
+
+interface LinkChoice {
+  id: string;
+  label: string;
+}
+
+/** A link to another record, or none (the empty value) under its own name. */
+function LinkField({ label, none, choices, value, onChange }: TextFieldProps & { label: string; none: string; choices: readonly LinkChoice[] }) {
+  return (
+    <Field label={label} hint={optional}>
+      <Select value={value} onChange={(e) => onChange(e.target.value)}>
+        <option value="">{none}</option>
+        {choices.map((c) => (
+          <option key={c.id} value={c.id}>
+            {c.label}
+          </option>
+        ))}
+      </Select>
+    </Field>
+  );
+}
+
+const orgChoices = (orgs: readonly Organization[]): LinkChoice[] => orgs.map((o) => ({ id: o.id, label: o.name }));
+
+const personRemoval: Removal = {
+  title: 'Remove person',
+  question: (name) => `Remove ${name} from the directory? Their receipts stay on record untouched.`,
+  run: deleteClient,
+};
+
+const organizationRemoval: Removal = {
+  title: 'Delete organisation',
+  question: (name) => `Delete ${name}? Its places and people stay — they just become independent.`,
+  run: deleteOrg,
+};
+
+const placeRemoval: Removal = {
+  title: 'Delete place',
+  question: (name) => `Delete ${name}? People linked to it stay — they just lose the place tag.`,
+  run: deletePlace,
+};
+
 export interface ClientFormProps {
   current?: Client;
   orgs: Organization[];
@@ -112,7 +194,6 @@ export const ClientForm = memo(function ClientForm({ current, orgs, places, onDo
   const [orgId, setOrgId] = useState(linked(current?.org_id, current?.org_name));
   const [placeId, setPlaceId] = useState(linked(current?.place_id, current?.place_name));
   const [notes, setNotes] = useState(current?.notes ?? '');
-  const flow = useFormFlow(onDone);
 
   const pickPlace = (id: string) => {
     setPlaceId(id);
@@ -121,31 +202,15 @@ export const ClientForm = memo(function ClientForm({ current, orgs, places, onDo
 
   return (
     <DirectoryFormFrame
-      title={current ? `Edit — ${current.name}` : 'New person'}
-      error={flow.error}
-      busy={flow.busy}
+      noun="person"
       current={current}
+      onSave={() => saveClient({ id: current?.id ?? null, name, contact, pan, notes, org_id: orNull(orgId), place_id: orNull(placeId) })}
+      removal={personRemoval}
+      onDone={onDone}
       onCancel={onCancel}
-      onSubmit={() =>
-        void flow.save(() =>
-          saveClient({ id: current?.id ?? null, name, contact, pan, notes, org_id: orNull(orgId), place_id: orNull(placeId) }),
-        )
-      }
-      onDelete={() =>
-        current &&
-        void flow.remove(
-          'Remove person',
-          `Remove ${current.name} from the directory? Their receipts stay on record untouched.`,
-          () => deleteClient(current.id),
-        )
-      }
     >
-      <Field label="Name">
-        <Input value={name} onChange={(e) => setName(e.target.value)} placeholder="e.g. Ramesh Iyer" required autoFocus />
-      </Field>
-      <Field label="Contact" hint={optional}>
-        <Input value={contact} onChange={(e) => setContact(e.target.value)} placeholder="Phone or email" />
-      </Field>
+      <NameField value={name} onChange={setName} example="Ramesh Iyer" />
+      <ContactField value={contact} onChange={setContact} />
       <Field label="PAN" hint={optional}>
         <Input
           value={pan}
@@ -155,26 +220,8 @@ export const ClientForm = memo(function ClientForm({ current, orgs, places, onDo
           placeholder="ABCDE1234F"
         />
       </Field>
-      <Field label="Organisation" hint={optional}>
-        <Select value={orgId} onChange={(e) => setOrgId(e.target.value)}>
-          <option value="">— none —</option>
-          {orgs.map((o) => (
-            <option key={o.id} value={o.id}>
-              {o.name}
-            </option>
-          ))}
-        </Select>
-      </Field>
-      <Field label="Place" hint={optional}>
-        <Select value={placeId} onChange={(e) => pickPlace(e.target.value)}>
-          <option value="">— none —</option>
-          {placeChoices(places, orgId, placeId).map((p) => (
-            <option key={p.id} value={p.id}>
-              {p.label}
-            </option>
-          ))}
-        </Select>
-      </Field>
+      <LinkField label="Organisation" none="— none —" choices={orgChoices(orgs)} value={orgId} onChange={setOrgId} />
+      <LinkField label="Place" none="— none —" choices={placeChoices(places, orgId, placeId)} value={placeId} onChange={pickPlace} />
       <Field label="Notes" hint={optional}>
         <Input value={notes} onChange={(e) => setNotes(e.target.value)} placeholder="Anything worth remembering" />
       </Field>
@@ -192,35 +239,18 @@ export const OrganizationForm = memo(function OrganizationForm({ current, onDone
   const [name, setName] = useState(current?.name ?? '');
   const [contact, setContact] = useState(current?.contact ?? '');
   const [notes, setNotes] = useState(current?.notes ?? '');
-  const flow = useFormFlow(onDone);
   return (
     <DirectoryFormFrame
-      title={current ? `Edit — ${current.name}` : 'New organisation'}
-      error={flow.error}
-      busy={flow.busy}
+      noun="organisation"
       current={current}
+      onSave={() => saveOrg({ id: current?.id ?? null, name, contact, notes })}
+      removal={organizationRemoval}
+      onDone={onDone}
       onCancel={onCancel}
-      onSubmit={() => void flow.save(() => saveOrg({ id: current?.id ?? null, name, contact, notes }))}
-      onDelete={() =>
-        current &&
-        void flow.remove(
-          'Delete organisation',
-          `Delete ${current.name}? Its places and people stay — they just become independent.`,
-          () => deleteOrg(current.id),
-        )
-      }
     >
-      <Field label="Name">
-        <Input value={name} onChange={(e) => setName(e.target.value)} placeholder="e.g. KVB" required autoFocus />
-      </Field>
-      <Field label="Contact" hint={optional}>
-        <Input value={contact} onChange={(e) => setContact(e.target.value)} placeholder="Phone or email" />
-      </Field>
-      <div className="col-span-2">
-        <Field label="Notes" hint={optional}>
-          <Textarea rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
-        </Field>
-      </div>
+      <NameField value={name} onChange={setName} example="KVB" />
+      <ContactField value={contact} onChange={setContact} />
+      <NotesArea value={notes} onChange={setNotes} />
     </DirectoryFormFrame>
   );
 });
@@ -236,42 +266,18 @@ export const PlaceForm = memo(function PlaceForm({ current, orgs, onDone, onCanc
   const [name, setName] = useState(current?.name ?? '');
   const [orgId, setOrgId] = useState(linked(current?.org_id, current?.org_name));
   const [notes, setNotes] = useState(current?.notes ?? '');
-  const flow = useFormFlow(onDone);
   return (
     <DirectoryFormFrame
-      title={current ? `Edit — ${current.name}` : 'New place'}
-      error={flow.error}
-      busy={flow.busy}
+      noun="place"
       current={current}
+      onSave={() => savePlace({ id: current?.id ?? null, name, org_id: orNull(orgId), notes })}
+      removal={placeRemoval}
+      onDone={onDone}
       onCancel={onCancel}
-      onSubmit={() => void flow.save(() => savePlace({ id: current?.id ?? null, name, org_id: orNull(orgId), notes }))}
-      onDelete={() =>
-        current &&
-        void flow.remove(
-          'Delete place',
-          `Delete ${current.name}? People linked to it stay — they just lose the place tag.`,
-          () => deletePlace(current.id),
-        )
-      }
     >
-      <Field label="Name">
-        <Input value={name} onChange={(e) => setName(e.target.value)} placeholder="e.g. Tirunelveli" required autoFocus />
-      </Field>
-      <Field label="Organisation" hint={optional}>
-        <Select value={orgId} onChange={(e) => setOrgId(e.target.value)}>
-          <option value="">— independent —</option>
-          {orgs.map((o) => (
-            <option key={o.id} value={o.id}>
-              {o.name}
-            </option>
-          ))}
-        </Select>
-      </Field>
-      <div className="col-span-2">
-        <Field label="Notes" hint={optional}>
-          <Textarea rows={2} value={notes} onChange={(e) => setNotes(e.target.value)} />
-        </Field>
-      </div>
+      <NameField value={name} onChange={setName} example="Tirunelveli" />
+      <LinkField label="Organisation" none="— independent —" choices={orgChoices(orgs)} value={orgId} onChange={setOrgId} />
+      <NotesArea value={notes} onChange={setNotes} />
     </DirectoryFormFrame>
   );
 });

@@ -5,7 +5,7 @@
 import { useMemo, useState, type FormEvent } from 'react';
 import { createReceipt, errorText, paymentModes, updateReceipt, type ClientAutofill, type NewReceipt, type Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel, readAmountText, todayIso } from '../../format';
-import { Button, Card, Field, Input, Select, Tag, Textarea } from '../../kit';
+import { Card, Field, FormActions, Input, Select, Tag, Textarea } from '../../kit';
 import { itrServiceLabel, otherServiceValue } from '../../stores';
 import type { ReceiptPrefill } from './prefill';
 import { filledContact, useReturningClient } from './useReturningClient';
@@ -249,12 +249,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
           )}
 
           <div className="mt-2 flex justify-end gap-3">
-            <Button variant="ghost" onClick={onCancel}>
-              Cancel
-            </Button>
-            <Button type="submit" disabled={busy}>
-              {busy ? 'Saving…' : text.submit}
-            </Button>
+            <FormActions busy={busy} submit={text.submit} onCancel={onCancel} />
           </div>
         </form>
       </Card>

@@ -1,9 +1,10 @@
 // One line of a receipts table: date, number, client over service, badges
 // and amount, and a strip of quick actions that shows on hover or focus.
-import type { CSSProperties, KeyboardEvent, MouseEvent, ReactNode } from 'react';
+import type { CSSProperties, MouseEvent, ReactNode } from 'react';
 import type { Receipt } from '../../commands';
-import { formatCurrency, formatDateLabel } from '../../format';
-import { BanIcon, CheckCircleIcon, CopyIcon, cx, DownloadIcon, PrinterIcon, UnpaidBadge, VoidBadge } from '../../kit';
+import { formatDateLabel } from '../../format';
+import { BanIcon, CheckCircleIcon, CopyIcon, cx, DownloadIcon, LineButton, PrinterIcon, UnpaidBadge, VoidBadge } from '../../kit';
+import { ClientServiceCell, ReceiptAmount, ReceiptNumberCell } from './receiptCells';
 
 /** The column template shared by the line and the table header. */
 export const receiptColumns = '110px 92px 1fr 130px auto';
@@ -58,16 +59,10 @@ export function ReceiptRow({ receipt, onOpen, actions, index, measure, place, en
   const isVoid = receipt.status === 'void';
   const unpaid = !isVoid && !receipt.paid;
   const hasActions = actions !== undefined && Object.values(actions).some((a) => a !== undefined);
-  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
-    // Enter on an action button belongs to that button.
-    if (event.key === 'Enter' && event.target === event.currentTarget) onOpen(receipt);
-  };
   return (
-    <div
-      role="button"
-      tabIndex={0}
-      onClick={() => onOpen(receipt)}
-      onKeyDown={onKeyDown}
+    // Space is left to scroll the long list, as it does on any page.
+    <LineButton
+      onOpen={() => onOpen(receipt)}
       data-receipt={receipt.receipt_number}
       data-index={index}
       ref={measure}
@@ -75,15 +70,12 @@ export function ReceiptRow({ receipt, onOpen, actions, index, measure, place, en
       style={{ gridTemplateColumns: receiptColumns, ...place, ...entry.style }}
     >
       <div className="tabular font-mono text-xs text-paper-faint">{formatDateLabel(receipt.date)}</div>
-      <div className="font-mono text-xs font-medium text-mint-deep">{receipt.receipt_number}</div>
-      <div className="min-w-0">
-        <div className={cx('truncate text-sm', isVoid && 'line-through opacity-60')}>{receipt.client_name}</div>
-        <div className="truncate text-xs text-paper-faint">{receipt.service_description}</div>
-      </div>
+      <ReceiptNumberCell receipt={receipt} />
+      <ClientServiceCell receipt={receipt} />
       <div className="flex items-center justify-end gap-2">
         {isVoid && <VoidBadge />}
         {unpaid && <UnpaidBadge />}
-        <span className={cx('tabular font-mono text-sm', isVoid ? 'text-paper-faint line-through' : 'text-paper')}>{formatCurrency(receipt.amount)}</span>
+        <ReceiptAmount receipt={receipt} />
       </div>
       <div>
         {hasActions && (
@@ -116,6 +108,6 @@ export function ReceiptRow({ receipt, onOpen, actions, index, measure, place, en
           </div>
         )}
       </div>
-    </div>
+    </LineButton>
   );
 }
