@@ -64,9 +64,9 @@ std::vector<Receipt> list_receipts(store::Connection& conn, const ReceiptQuery& 
 }
 
 std::string write_receipt_list(store::Connection& conn, const ReceiptQuery& query) {
-  // Room for every receipt of the ledger at about a line's size (427 bytes on
-  // average in a seeded one), made before the first row is written: a search
-  // answers fewer, and room never written costs no memory.
+  // Room for every receipt of the ledger at a little over a typical line's
+  // size, made before the first row is written: a search answers fewer, and
+  // room never written costs no memory.
   constexpr std::size_t kLineRoom = 512;
   store::Statement count = conn.prepare("SELECT COUNT(*) FROM receipts");
   count.step();
