@@ -1,6 +1,6 @@
 // The three directory tables: one line per record in the order answered,
 // an empty state per kind, and the line actions shown on hover or focus.
-import { memo, useCallback, type CSSProperties, type ReactNode } from 'react';
+import { Fragment, memo, useCallback, type CSSProperties, type ReactNode } from 'react';
 import type { Client, Organization, Place } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
 import { Button, cx, EmptyState, TableHeader, Tag, useLines, type Lines } from '../../kit';
@@ -26,6 +26,8 @@ function lineProps(lines: Lines, template: string, index: number) {
   };
 }
 
+type LineProps = ReturnType<typeof lineProps>;
+
 /** The drawn lines of a long table in a box as tall as all of them. */
 function DrawnLines({ lines: { attach, box, indexes }, children }: { lines: Lines; children: (index: number) => ReactNode }) {
   return (
@@ -35,10 +37,35 @@ function DrawnLines({ lines: { attach, box, indexes }, children }: { lines: Line
   );
 }
 
-/** The lines of a table of records with ids. */
-function useRecordLines(records: readonly { id: string }[]) {
+/** A table of records with ids: the kind's empty state once loaded with
+ *  none, otherwise its header and its drawn lines, each drawn by `line`
+ *  with the props it must carry. */
+function RecordTable<T extends { id: string }>({
+  records,
+  loaded,
+  empty,
+  cols,
+  template,
+  line,
+}: {
+  records: readonly T[];
+  loaded: boolean;
+  empty: ReactNode;
+  cols: ReactNode[];
+  template: string;
+  line: (record: T, props: LineProps) => ReactNode;
+}) {
   const rowKey = useCallback((index: number) => records[index]?.id ?? index, [records]);
-  return useLines(records.length, lineHeight, rowKey);
+  const lines = useLines(records.length, lineHeight, rowKey);
+  if (loaded && records.length === 0) return <>{empty}</>;
+  return (
+    <>
+      <TableHeader cols={cols} template={template} />
+      <DrawnLines lines={lines}>
+        {(i) => <Fragment key={records[i].id}>{line(records[i], lineProps(lines, template, i))}</Fragment>}
+      </DrawnLines>
+    </>
+  );
 }
 
 function LineAction({ label, onClick, bill = false }: { label: string; onClick: () => void; bill?: boolean }) {
@@ -77,7 +104,7 @@ export interface ClientsTableProps {
   onAdd: () => void;
 }
 
-function ClientLine({ client, line, onEdit, onBill }: { client: Client; line: ReturnType<typeof lineProps>; onEdit: (c: Client) => void; onBill: (c: Client) => void }) {
+function ClientLine({ client, line, onEdit, onBill }: { client: Client; line: LineProps; onEdit: (c: Client) => void; onBill: (c: Client) => void }) {
   const lastBilled = client.last_receipt_date === null ? '' : ` · last billed ${formatDateLabel(client.last_receipt_date)}`;
   return (
     <div {...line} data-client={client.id}>
@@ -104,25 +131,25 @@ function ClientLine({ client, line, onEdit, onBill }: { client: Client; line: Re
 }
 
 export const ClientsTable = memo(function ClientsTable({ clients, loaded, searching, onEdit, onBill, onAdd }: ClientsTableProps) {
-  const lines = useRecordLines(clients);
-  if (loaded && clients.length === 0) {
-    return searching ? (
-      <EmptyState title="No one matches" hint="Try a different name, PAN, or place." />
-    ) : (
-      <EmptyState
-        title="No people on record yet"
-        hint="People are added here automatically when you bill them — or add one now."
-        action={<Button onClick={onAdd}>+ Add person</Button>}
-      />
-    );
-  }
   return (
-    <>
-      <TableHeader cols={['Name', 'PAN', 'Organisation · Place', <span key="billed" className="block text-right">Billed</span>, '']} template={clientsGrid} />
-      <DrawnLines lines={lines}>
-        {(i) => <ClientLine key={clients[i].id} client={clients[i]} line={lineProps(lines, clientsGrid, i)} onEdit={onEdit} onBill={onBill} />}
-      </DrawnLines>
-    </>
+    <RecordTable
+      records={clients}
+      loaded={loaded}
+      empty={
+        searching ? (
+          <EmptyState title="No one matches" hint="Try a different name, PAN, or place." />
+        ) : (
+          <EmptyState
+            title="No people on record yet"
+            hint="People are added here automatically when you bill them — or add one now."
+            action={<Button onClick={onAdd}>+ Add person</Button>}
+          />
+        )
+      }
+      cols={['Name', 'PAN', 'Organisation · Place', <span key="billed" className="block text-right">Billed</span>, '']}
+      template={clientsGrid}
+      line={(client, line) => <ClientLine client={client} line={line} onEdit={onEdit} onBill={onBill} />}
+    />
   );
 });
 
@@ -134,39 +161,34 @@ export interface OrganizationsTableProps {
 }
 
 export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loaded, onEdit, onAdd }: OrganizationsTableProps) {
-  const lines = useRecordLines(orgs);
-  if (loaded && orgs.length === 0) {
-    return (
-      <EmptyState
-        title="No organisations yet"
-        hint="Schools, offices, societies — any group whose people you bill."
-        action={<Button onClick={onAdd}>+ Add organisation</Button>}
-      />
-    );
-  }
   return (
-    <>
-      <TableHeader cols={['Name', 'Places', 'People', 'Notes', '']} template={organizationsGrid} />
-      <DrawnLines lines={lines}>
-        {(i) => {
-          const o = orgs[i];
-          return (
-            <div key={o.id} {...lineProps(lines, organizationsGrid, i)} data-org={o.id}>
-              <div className="min-w-0">
-                <div className="truncate text-sm text-paper">{o.name}</div>
-                {o.contact !== '' && <div className="truncate text-xs text-paper-faint">{o.contact}</div>}
-              </div>
-              <div className={countClass}>{o.place_count}</div>
-              <div className={countClass}>{o.client_count}</div>
-              <div className="truncate text-xs text-paper-faint">{o.notes}</div>
-              <LineActions>
-                <LineAction label="Edit" onClick={() => onEdit(o)} />
-              </LineActions>
-            </div>
-          );
-        }}
-      </DrawnLines>
-    </>
+    <RecordTable
+      records={orgs}
+      loaded={loaded}
+      empty={
+        <EmptyState
+          title="No organisations yet"
+          hint="Schools, offices, societies — any group whose people you bill."
+          action={<Button onClick={onAdd}>+ Add organisation</Button>}
+        />
+      }
+      cols={['Name', 'Places', 'People', 'Notes', '']}
+      template={organizationsGrid}
+      line={(o, line) => (
+        <div {...line} data-org={o.id}>
+          <div className="min-w-0">
+            <div className="truncate text-sm text-paper">{o.name}</div>
+            {o.contact !== '' && <div className="truncate text-xs text-paper-faint">{o.contact}</div>}
+          </div>
+          <div className={countClass}>{o.place_count}</div>
+          <div className={countClass}>{o.client_count}</div>
+          <div className="truncate text-xs text-paper-faint">{o.notes}</div>
+          <LineActions>
+            <LineAction label="Edit" onClick={() => onEdit(o)} />
+          </LineActions>
+        </div>
+      )}
+    />
   );
 });
 
@@ -178,35 +200,30 @@ export interface PlacesTableProps {
 }
 
 export const PlacesTable = memo(function PlacesTable({ places, loaded, onEdit, onAdd }: PlacesTableProps) {
-  const lines = useRecordLines(places);
-  if (loaded && places.length === 0) {
-    return (
-      <EmptyState
-        title="No places yet"
-        hint="Villages, branches, campuses — link them to an organisation, or keep them independent."
-        action={<Button onClick={onAdd}>+ Add place</Button>}
-      />
-    );
-  }
   return (
-    <>
-      <TableHeader cols={['Name', 'Organisation', 'People', 'Notes', '']} template={placesGrid} />
-      <DrawnLines lines={lines}>
-        {(i) => {
-          const p = places[i];
-          return (
-            <div key={p.id} {...lineProps(lines, placesGrid, i)} data-place={p.id}>
-              <div className="truncate text-sm text-paper">{p.name}</div>
-              <div className="min-w-0">{p.org_name !== null ? <Tag>{p.org_name}</Tag> : <Independent />}</div>
-              <div className={countClass}>{p.client_count}</div>
-              <div className="truncate text-xs text-paper-faint">{p.notes}</div>
-              <LineActions>
-                <LineAction label="Edit" onClick={() => onEdit(p)} />
-              </LineActions>
-            </div>
-          );
-        }}
-      </DrawnLines>
-    </>
+    <RecordTable
+      records={places}
+      loaded={loaded}
+      empty={
+        <EmptyState
+          title="No places yet"
+          hint="Villages, branches, campuses — link them to an organisation, or keep them independent."
+          action={<Button onClick={onAdd}>+ Add place</Button>}
+        />
+      }
+      cols={['Name', 'Organisation', 'People', 'Notes', '']}
+      template={placesGrid}
+      line={(p, line) => (
+        <div {...line} data-place={p.id}>
+          <div className="truncate text-sm text-paper">{p.name}</div>
+          <div className="min-w-0">{p.org_name !== null ? <Tag>{p.org_name}</Tag> : <Independent />}</div>
+          <div className={countClass}>{p.client_count}</div>
+          <div className="truncate text-xs text-paper-faint">{p.notes}</div>
+          <LineActions>
+            <LineAction label="Edit" onClick={() => onEdit(p)} />
+          </LineActions>
+        </div>
+      )}
+    />
   );
 });
