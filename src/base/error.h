@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace quorvi {
+// The floor every layer speaks, in a namespace of its folder whose names are
+// also the project's own: quorvi::Error is quorvi::base::Error.
+namespace quorvi::inline base {
 
 // The one error type of the core. Its text is exactly what the user sees: a
 // fixed sentence of ours, or the display text of the database, file system,
@@ -25,4 +27,4 @@ class Error : public std::runtime_error {
   int sqlite_code_;
 };
 
-}  // namespace quorvi
+}  // namespace quorvi::inline base

@@ -1,6 +1,6 @@
 #include "base/json.h"
 
-namespace quorvi {
+namespace quorvi::inline base {
 
 Json parse_outside_json(std::string_view text) {
   // Brackets outside texts are the nesting of any text the parser accepts, so
@@ -122,4 +122,4 @@ const Json* RecordFields::optional_field(std::size_t index) const {
   return (v == nullptr || v->is_null()) ? nullptr : v;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::inline base

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvi {
+namespace quorvi::inline base {
 
 // Ordered, so records are written with their keys in their fixed order.
 using Json = nlohmann::ordered_json;
@@ -82,4 +82,4 @@ class RecordFields {
   std::vector<std::string_view> fields_;
 };
 
-}  // namespace quorvi
+}  // namespace quorvi::inline base

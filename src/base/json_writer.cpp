@@ -14,7 +14,7 @@
 
 #include "base/json.h"
 
-namespace quorvi {
+namespace quorvi::inline base {
 
 namespace {
 
@@ -305,4 +305,4 @@ void escape_non_ascii_json(std::string& text) {
   }
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::inline base

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi {
+namespace quorvi::inline base {
 
 // Writes JSON text straight into a string, without building a document: the
 // long list answers are written from the statement's rows as they come. The
@@ -67,4 +67,4 @@ std::string write_rows(Select& select, RowWriter writer, std::size_t room = 0) {
 // U+FFFF: the same values, in text that is ASCII only.
 void escape_non_ascii_json(std::string& text);
 
-}  // namespace quorvi
+}  // namespace quorvi::inline base

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace quorvi {
+namespace quorvi::inline base {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
-}  // namespace quorvi
+}  // namespace quorvi::inline base
