@@ -5,7 +5,8 @@
 
 // The floor every layer speaks, in a namespace of its folder whose names are
 // also the project's own: quorvi::Error is quorvi::base::Error.
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 // The one error type of the core. Its text is exactly what the user sees: a
 // fixed sentence of ours, or the display text of the database, file system,
@@ -27,4 +28,5 @@ class Error : public std::runtime_error {
   int sqlite_code_;
 };
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi

@@ -1,6 +1,7 @@
 #include "base/json.h"
 
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 Json parse_outside_json(std::string_view text) {
   // Brackets outside texts are the nesting of any text the parser accepts, so
@@ -122,4 +123,5 @@ const Json* RecordFields::optional_field(std::size_t index) const {
   return (v == nullptr || v->is_null()) ? nullptr : v;
 }
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi

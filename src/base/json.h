@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 // Ordered, so records are written with their keys in their fixed order.
 using Json = nlohmann::ordered_json;
@@ -82,4 +83,5 @@ class RecordFields {
   std::vector<std::string_view> fields_;
 };
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi

@@ -14,7 +14,8 @@
 
 #include "base/json.h"
 
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 namespace {
 
@@ -305,4 +306,5 @@ void escape_non_ascii_json(std::string& text) {
   }
 }
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 // Writes JSON text straight into a string, without building a document: the
 // long list answers are written from the statement's rows as they come. The
@@ -67,4 +68,5 @@ std::string write_rows(Select& select, RowWriter writer, std::size_t room = 0) {
 // U+FFFF: the same values, in text that is ASCII only.
 void escape_non_ascii_json(std::string& text);
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi

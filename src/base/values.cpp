@@ -6,7 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 namespace {
 
@@ -87,4 +88,5 @@ std::string upper_case(std::string_view text) {
   return out;
 }
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-namespace quorvi::inline base {
+namespace quorvi {
+inline namespace base {
 
 // Removes the Unicode White_Space characters from both ends of UTF-8 text:
 // the ASCII controls tab to carriage return, space, U+0085, U+00A0, U+1680,
@@ -24,4 +25,5 @@ std::string upper_case(std::string_view text);
 // below 100.5).
 double round_to_paise(double amount);
 
-}  // namespace quorvi::inline base
+}  // namespace base
+}  // namespace quorvi
