@@ -91,6 +91,23 @@ function LineActions({ children }: { children: ReactNode }) {
   );
 }
 
+/** The last cells of an organisation's or a place's line. */
+function NotesAndEdit({ notes, onEdit }: { notes: string; onEdit: () => void }) {
+  return (
+    <>
+      <div className="truncate text-xs text-paper-faint">{notes}</div>
+      <LineActions>
+        <LineAction label="Edit" onClick={onEdit} />
+      </LineActions>
+    </>
+  );
+}
+
+/** A kind with no records yet, offering its first. */
+function NothingYet({ title, hint, add, onAdd }: { title: string; hint: string; add: string; onAdd: () => void }) {
+  return <EmptyState title={title} hint={hint} action={<Button onClick={onAdd}>{add}</Button>} />;
+}
+
 const Independent = () => <span className="text-xs text-paper-faint">independent</span>;
 
 const countClass = 'tabular font-mono text-sm text-paper-dim';
@@ -139,11 +156,7 @@ export const ClientsTable = memo(function ClientsTable({ clients, loaded, search
         searching ? (
           <EmptyState title="No one matches" hint="Try a different name, PAN, or place." />
         ) : (
-          <EmptyState
-            title="No people on record yet"
-            hint="People are added here automatically when you bill them — or add one now."
-            action={<Button onClick={onAdd}>+ Add person</Button>}
-          />
+          <NothingYet title="No people on record yet" hint="People are added here automatically when you bill them — or add one now." add="+ Add person" onAdd={onAdd} />
         )
       }
       cols={['Name', 'PAN', 'Organisation · Place', <span key="billed" className="block text-right">Billed</span>, '']}
@@ -166,11 +179,7 @@ export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loade
       records={orgs}
       loaded={loaded}
       empty={
-        <EmptyState
-          title="No organisations yet"
-          hint="Schools, offices, societies — any group whose people you bill."
-          action={<Button onClick={onAdd}>+ Add organisation</Button>}
-        />
+        <NothingYet title="No organisations yet" hint="Schools, offices, societies — any group whose people you bill." add="+ Add organisation" onAdd={onAdd} />
       }
       cols={['Name', 'Places', 'People', 'Notes', '']}
       template={organizationsGrid}
@@ -182,10 +191,7 @@ export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loade
           </div>
           <div className={countClass}>{o.place_count}</div>
           <div className={countClass}>{o.client_count}</div>
-          <div className="truncate text-xs text-paper-faint">{o.notes}</div>
-          <LineActions>
-            <LineAction label="Edit" onClick={() => onEdit(o)} />
-          </LineActions>
+          <NotesAndEdit notes={o.notes} onEdit={() => onEdit(o)} />
         </div>
       )}
     />
@@ -205,11 +211,7 @@ export const PlacesTable = memo(function PlacesTable({ places, loaded, onEdit, o
       records={places}
       loaded={loaded}
       empty={
-        <EmptyState
-          title="No places yet"
-          hint="Villages, branches, campuses — link them to an organisation, or keep them independent."
-          action={<Button onClick={onAdd}>+ Add place</Button>}
-        />
+        <NothingYet title="No places yet" hint="Villages, branches, campuses — link them to an organisation, or keep them independent." add="+ Add place" onAdd={onAdd} />
       }
       cols={['Name', 'Organisation', 'People', 'Notes', '']}
       template={placesGrid}
@@ -218,10 +220,7 @@ export const PlacesTable = memo(function PlacesTable({ places, loaded, onEdit, o
           <div className="truncate text-sm text-paper">{p.name}</div>
           <div className="min-w-0">{p.org_name !== null ? <Tag>{p.org_name}</Tag> : <Independent />}</div>
           <div className={countClass}>{p.client_count}</div>
-          <div className="truncate text-xs text-paper-faint">{p.notes}</div>
-          <LineActions>
-            <LineAction label="Edit" onClick={() => onEdit(p)} />
-          </LineActions>
+          <NotesAndEdit notes={p.notes} onEdit={() => onEdit(p)} />
         </div>
       )}
     />
