@@ -93,9 +93,11 @@ std::string org_save_error_text(const Error& database_error) {
 }
 
 std::string save_org(store::Connection& conn, const platform::Clock& clock, const SaveOrg& input) {
-  const SaveOrg org{trimmed_or_none(input.id),
-                    require_name(input.name, "Organisation name is required"), trim(input.contact),
-                    trim(input.notes)};
+  SaveOrg org;
+  org.name = require_name(input.name, "Organisation name is required");
+  org.id = trimmed_or_none(input.id);
+  org.contact = trim(input.contact);
+  org.notes = trim(input.notes);
   std::optional<std::string> id;
   try {
     id = write_record(conn, clock, "organizations", kOrgColumns, org);
