@@ -610,8 +610,14 @@ class Walk(Checks):
             first["number"] = self.js("return document.querySelector('main [data-receipt]').dataset.receipt;")
             self.click("(//main//*[@data-receipt])[1]")
 
-        self.step(name, act, lambda: self.text("main h1") == first["number"]
-                  and self.exists("//main//iframe[@title='Receipt preview']"), settle=1.5)
+        # The detail shows a new preview: its budget has the viewer's time,
+        # measured on this preview when no screen before has measured it.
+        result = self.step(name, act, lambda: self.text("main h1") == first["number"]
+                           and self.exists("//main//iframe[@title='Receipt preview']"), settle=1.5, judge=False)
+        if "preview" not in self.lists:
+            self.measure_viewer("Receipt preview")
+        result["asks"] = ("preview",)
+        self.judge(result)
 
     def receipt_detail(self):
         receipts = self.lists["list_receipts"]
