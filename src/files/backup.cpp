@@ -241,8 +241,10 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
   {
     // The copy is taken into memory and written out by us: the file on disk
     // is then a PendingFile with no name until it is whole (O_TMPFILE), so a
-    // killed backup leaves nothing in the user's folder.
-    platform::PendingFile file(folder, "." + name + ".");
+    // killed backup leaves nothing in the user's folder. Every backup's
+    // temporary name has one prefix, so the next backup into the folder
+    // removes what a backup killed just before its rename left.
+    platform::PendingFile file(folder, "." + std::string(kBackupPrefix));
     store::Connection source = store::Connection::open(db.string());
     RawDb copy = open_raw(":memory:", SQLITE_OPEN_READWRITE);
     copy_database(source.handle(), copy.get());

@@ -132,25 +132,27 @@ TEST_F(BackupTest, SecondBackupInTheSameSecondReplacesTheFirst) {
 
 // A backup killed between linking its copy under a temporary name and
 // renaming it over an earlier backup of the same second leaves that name;
-// the next backup of the name removes it, unless a living writer holds it.
-TEST_F(BackupTest, LeftoversOfKilledBackupsGoWithTheNextBackupOfTheName) {
+// the next backup into the folder removes it, and those of other killed
+// backups, unless a living writer holds it. Other hidden files stay.
+TEST_F(BackupTest, LeftoversOfKilledBackupsGoWithTheNextBackup) {
   ok("create_receipt", {{"input", receipt_input()}});
   const std::string name = "receipts-backup-20261216-100000.db";
-  const fs::path abandoned = backups_ / ("." + name + ".k1l2e3d4x5.tmp");
-  const fs::path held = backups_ / ("." + name + ".h1e2l3d4x5.tmp");
-  const fs::path other = backups_ / ".receipts-backup-20261215-100000.db.o1t2h3e4r5.tmp";
-  for (const fs::path& p : {abandoned, held, other}) write_bytes(p, "half a copy");
+  const fs::path abandoned = backups_ / ".receipts-backup-k1l2e3d4x5.tmp";
+  const fs::path older = backups_ / ".receipts-backup-20261215-100000.db.o1l2d3e4r5.tmp";
+  const fs::path held = backups_ / ".receipts-backup-h1e2l3d4x5.tmp";
+  const fs::path unrelated = backups_ / ".quorvi-u1n2r3e4l5.tmp";
+  for (const fs::path& p : {abandoned, older, held, unrelated}) write_bytes(p, "half a copy");
   const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
   ok("backup_db", {{"destDir", backups_.string()}});
   EXPECT_EQ(file_names(backups_),
-            (std::set<std::string>{name, held.filename().string(), other.filename().string()}));
+            (std::set<std::string>{name, held.filename().string(), unrelated.filename().string()}));
 
   ::close(holder);
   ok("backup_db", {{"destDir", backups_.string()}});
-  EXPECT_EQ(file_names(backups_), (std::set<std::string>{name, other.filename().string()}));
+  EXPECT_EQ(file_names(backups_), (std::set<std::string>{name, unrelated.filename().string()}));
 }
 
 TEST_F(BackupTest, MissingFolderFailsWithTheFileSystemTextAndKeepsTheLastDate) {
