@@ -59,7 +59,13 @@ std::set<std::string> file_names(const fs::path& folder) {
   return names;
 }
 
-class HostileImageTest : public CommandTest {};
+class HostileImageTest : public CommandTest {
+ protected:
+  // Prepares `bytes` as the signature file `name` in a child process with a
+  // small address space (in_small_process, below): the command's error text,
+  // or "(accepted)". Fails the test when that took 2 s or more.
+  std::string prepare_in_small_process(const std::string& name, const std::string& bytes);
+};
 
 // A JPEG whose Huffman table claims more codes (here 16 × 32 = 512) than a
 // table holds (256): the decoder as shipped wrote past its tables. Under the
@@ -166,6 +172,19 @@ std::string in_small_process(Body body) {
   return out.empty() ? "(no answer)" : out;
 }
 
+std::string HostileImageTest::prepare_in_small_process(const std::string& name,
+                                                       const std::string& bytes) {
+  const fs::path path = dir_.path() / name;
+  write_bytes(path, bytes);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string answer = in_small_process([&] {
+    const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
+    return reply.ok ? std::string("(accepted)") : reply.error;
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  return answer;
+}
+
 // Images whose header claims more pixels than any signature has are
 // refused from the header, before a byte of pixels is made.
 TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
@@ -189,15 +208,7 @@ TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = dir_.path() / c.name;
-    write_bytes(path, c.bytes);
-    const auto started = std::chrono::steady_clock::now();
-    const std::string answer = in_small_process([&] {
-      const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
-      return reply.ok ? std::string("(accepted)") : reply.error;
-    });
-    EXPECT_EQ(answer, c.answer);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(prepare_in_small_process(c.name, c.bytes), c.answer);
   }
 }
 
@@ -276,15 +287,7 @@ TEST_F(HostileImageTest, PngDataPastWhatItsRowsNeedIsRefusedBeforeItFillsTheMemo
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = dir_.path() / "signature.png";
-    write_bytes(path, c.bytes);
-    const auto started = std::chrono::steady_clock::now();
-    const std::string answer = in_small_process([&] {
-      const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
-      return reply.ok ? std::string("(accepted)") : reply.error;
-    });
-    EXPECT_EQ(answer, c.answer);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(prepare_in_small_process("signature.png", c.bytes), c.answer);
   }
 }
 
