@@ -65,12 +65,13 @@ bool escape_like_at(std::string_view text, std::size_t at) {
 
 // The format's escape of a UTF-16 code unit, "_x" + four upper-case hex
 // digits + "_" (ECMA-376's ST_Xstring): the way a cell holds a character
-// that XML cannot carry.
-std::string escaped(char32_t c) {
+// that XML cannot carry. Seven characters.
+constexpr std::size_t kEscapeLength = 7;
+void append_escape(std::string& out, char32_t c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "_x";
+  out += "_x";
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
-  return out + "_";
+  out += '_';
 }
 
 }  // namespace
@@ -79,8 +80,8 @@ std::string workbook_cell_text(std::string_view text) {
   constexpr char32_t kReplacement = 0xFFFD;
   std::string out;
   out.reserve(std::min(text.size(), kMaxCellCharacters * 4));
-  // Counted as the writer counts what it is given, its own escapes being
-  // one character each and ours seven.
+  // Counted as the writer counts what it is given: its own escapes one
+  // character each, ours kEscapeLength.
   std::size_t characters = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -126,18 +127,17 @@ std::string workbook_cell_text(std::string_view text) {
     // The writer escapes the other control characters itself; a NUL would
     // end its C string, and U+FFFE and U+FFFF it would write as they are,
     // which XML cannot carry.
-    std::string piece;
-    std::size_t counted = 1;
-    if (!whole) {
-      append_utf8(piece, kReplacement);
-    } else if (c == 0 || c == 0xFFFE || c == 0xFFFF || (c == '_' && escape_like_at(text, i))) {
-      piece = escaped(c);
-      counted = piece.size();
-    } else {
-      piece.assign(text.substr(i, length));
-    }
+    const bool escape =
+        whole && (c == 0 || c == 0xFFFE || c == 0xFFFF || (c == '_' && escape_like_at(text, i)));
+    const std::size_t counted = escape ? kEscapeLength : 1;
     if (characters + counted > kMaxCellCharacters) break;
-    out += piece;
+    if (!whole) {
+      append_utf8(out, kReplacement);
+    } else if (escape) {
+      append_escape(out, c);
+    } else {
+      out.append(text.substr(i, length));
+    }
     characters += counted;
     i += whole ? length : taken;
   }
