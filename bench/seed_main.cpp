@@ -1,14 +1,18 @@
 // Seeds the benchmark databases.
 //
 //   quorvi-seed DIR [--force] [SIZE...]
+//   quorvi-seed --help
 //
 // writes DIR/SIZE/receipts.db for each SIZE (1k, 10k, 50k, 10kp; all of them
 // when none is named). A size whose file was already seeded by this version of
-// the seeder is kept unless --force is given.
+// the seeder is kept unless --force is given. The arguments are all read
+// before anything is written: --help (or -h) prints the usage and exits 0, an
+// unknown option prints it and exits 2.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,20 +47,34 @@ bool up_to_date(const fs::path& dir) {
   }
 }
 
+constexpr const char* kUsage =
+    "usage: quorvi-seed DIR [--force] [1k|10k|50k|10kp ...]\n"
+    "\n"
+    "Seeds the benchmark databases: DIR/SIZE/receipts.db for each SIZE named,\n"
+    "every size when none is. A size already seeded by this version is kept.\n"
+    "\n"
+    "  --force     seed every named size again\n"
+    "  -h, --help  print this and exit\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: quorvi-seed DIR [--force] [1k|10k|50k|10kp ...]\n";
-    return 2;
-  }
-  const fs::path root = argv[1];
+  std::optional<fs::path> root;
   bool force = false;
   std::vector<const quorvi::bench::SeedSize*> sizes;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
     if (arg == "--force") {
       force = true;
+    } else if (arg.starts_with("-")) {
+      std::cerr << "unknown option " << arg << "\n" << kUsage;
+      return 2;
+    } else if (!root) {
+      root = arg;
     } else if (const auto* size = quorvi::bench::find_seed_size(arg)) {
       sizes.push_back(size);
     } else {
@@ -64,13 +82,17 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!root) {
+    std::cerr << kUsage;
+    return 2;
+  }
   if (sizes.empty()) {
     for (const auto& size : quorvi::bench::seed_sizes()) sizes.push_back(&size);
   }
 
   try {
     for (const auto* size : sizes) {
-      const fs::path dir = root / size->name;
+      const fs::path dir = *root / size->name;
       if (!force && up_to_date(dir)) {
         std::cout << "seed " << size->name << ": up to date in " << dir.string() << '\n';
         continue;

@@ -22,13 +22,18 @@ std::string print_file_name(const std::string& stamp) {
 }
 
 // The CUPS client queues the file on the default printer and exits 0 once
-// the job is accepted, as the desktop's print verb does.
+// the job is accepted, as the desktop's print verb does. Its refusal never
+// reaches the user (the file is opened instead); its words go to the
+// program's standard error.
 bool send_to_printer(const std::filesystem::path& file) {
+  platform::ProcessEnd end;
   try {
-    return platform::run_process("lp", {file.string()}) == 0;
+    end = platform::run_process_keeping_errors("lp", {file.string()});
   } catch (const Error&) {
     return false;  // no spooler installed: the fallback opens the file
   }
+  if (end.exit_code != 0) platform::report_to_standard_error("lp", file.string(), end);
+  return end.exit_code == 0;
 }
 
 }  // namespace

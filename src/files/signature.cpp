@@ -7,10 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <memory>
-#include <optional>
-#include <utility>
 
 #include "base/error.h"
 #include "platform/files.h"
@@ -36,65 +33,31 @@ std::vector<std::uint8_t> read_limited(const std::string& path) {
   return bytes;
 }
 
-std::uint32_t big_endian(const std::vector<std::uint8_t>& bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int k = 0; k < size; ++k) value = (value << 8) | bytes[at + k];
-  return value;
-}
+}  // namespace
 
-// The size a PNG's header or a JPEG's frame header claims, read before any
-// pixel is made; nothing when the bytes hold neither (the decoder then
-// decides).
-std::optional<std::pair<std::uint32_t, std::uint32_t>> claimed_size(
-    const std::vector<std::uint8_t>& bytes) {
-  static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 24 && std::equal(std::begin(kPng), std::end(kPng), bytes.begin()) &&
-      std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) {
-    return std::pair{big_endian(bytes, 16, 4), big_endian(bytes, 20, 4)};
-  }
-  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return std::nullopt;
-  // The segments up to the first frame header (SOF0 … SOF15, less the
-  // Huffman, arithmetic-coding and extension markers C4, C8 and CC).
-  std::size_t at = 2;
-  while (at + 4 <= bytes.size()) {
-    if (bytes[at] != 0xFF) return std::nullopt;
-    const std::uint8_t marker = bytes[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-      at += 2;
-      continue;
-    }
-    const std::uint32_t length = big_endian(bytes, at + 2, 2);
-    if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-      if (at + 9 > bytes.size()) return std::nullopt;
-      return std::pair{big_endian(bytes, at + 7, 2), big_endian(bytes, at + 5, 2)};
-    }
-    if (length < 2) return std::nullopt;
-    at += 2 + length;
-  }
-  return std::nullopt;
-}
-
-RgbaImage decode(const std::vector<std::uint8_t>& bytes) {
-  if (const auto size = claimed_size(bytes);
-      size && static_cast<std::uint64_t>(size->first) * size->second > kMaxSignaturePixels) {
-    throw Error(kTooLarge);
-  }
+RgbaImage decode_signature_image(std::span<const std::uint8_t> bytes, std::uint64_t max_pixels) {
+  const auto* data = bytes.data();
+  const auto size = static_cast<int>(bytes.size());
+  // The size comes from the decoder's own reading of the header, the first
+  // step of its decoding: whatever it skips on the way to the header (fill
+  // bytes, unknown segments) it skips here too, so no file it would decode
+  // goes unmeasured. A file whose header it cannot read it cannot decode.
   int width = 0;
   int height = 0;
   int channels = 0;
+  if (stbi_info_from_memory(data, size, &width, &height, &channels) == 0) throw Error(kUnreadable);
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels) {
+    throw Error(kTooLarge);
+  }
   std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                            &channels, 4),
-      stbi_image_free);
+      stbi_load_from_memory(data, size, &width, &height, &channels, 4), stbi_image_free);
   if (!pixels) throw Error(kUnreadable);
   RgbaImage image{width, height, {}};
   image.pixels.assign(pixels.get(), pixels.get() + static_cast<std::size_t>(width) * height * 4);
   return image;
 }
+
+namespace {
 
 RgbaImage resized(const RgbaImage& image, ImageSize size) {
   RgbaImage out{size.width, size.height, {}};
@@ -173,7 +136,7 @@ std::string prepare_signature_image(const std::string& path) {
   if (platform::file_size(path) > kMaxSignatureBytes) throw Error(kTooLarge);
   const std::vector<std::uint8_t> bytes = read_limited(path);
 
-  RgbaImage image = decode(bytes);
+  RgbaImage image = decode_signature_image(bytes);
   const ImageSize size = signature_size(image.width, image.height);
   if (size.width != image.width || size.height != image.height) image = resized(image, size);
   remove_paper_background(image);

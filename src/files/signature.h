@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ inline constexpr int kMaxSignatureWidth = 900;
 // header claims more is refused before it is decoded: decoded, it would take
 // 4 bytes a pixel, and a file of a few hundred bytes can claim gigabytes.
 inline constexpr std::uint64_t kMaxSignaturePixels = 50'000'000;
+
+// Decodes a PNG or JPEG (recognised from the content; at most
+// kMaxSignatureBytes of it) into 8-bit RGBA once the decoder's own reading of
+// its header has shown at most `max_pixels`.
+// Throws quorvi::Error with "Image too large — keep it under 15 MB" for more
+// pixels, "Could not read that image" for what does not decode.
+RgbaImage decode_signature_image(std::span<const std::uint8_t> bytes,
+                                 std::uint64_t max_pixels = kMaxSignaturePixels);
 
 // Whether the name ends in png, jpg or jpeg (ASCII case folded) after its
 // last dot; the content alone decides how the file is decoded.

@@ -49,11 +49,29 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-// What XML 1.0 can carry: tab, line feed, carriage return and the
-// characters from U+0020 on, less the surrogates, U+FFFE and U+FFFF.
-bool xml_can_carry(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether the text holds the format's escape "_xHHHH_" at `at`: a reader
+// turns it into the character it names, so the record's own underscore is
+// written escaped in its place.
+bool escape_like_at(std::string_view text, std::size_t at) {
+  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') {
+    return false;
+  }
+  return std::all_of(text.begin() + at + 2, text.begin() + at + 6, is_hex_digit);
+}
+
+// The format's escape of a UTF-16 code unit, "_x" + four upper-case hex
+// digits + "_" (ECMA-376's ST_Xstring): the way a cell holds a character
+// that XML cannot carry. Seven characters.
+constexpr std::size_t kEscapeLength = 7;
+void append_escape(std::string& out, char32_t c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "_x";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+  out += '_';
 }
 
 }  // namespace
@@ -62,9 +80,11 @@ std::string workbook_cell_text(std::string_view text) {
   constexpr char32_t kReplacement = 0xFFFD;
   std::string out;
   out.reserve(std::min(text.size(), kMaxCellCharacters * 4));
+  // Counted as the writer counts what it is given: its own escapes one
+  // character each, ours kEscapeLength.
   std::size_t characters = 0;
   std::size_t i = 0;
-  while (i < text.size() && characters < kMaxCellCharacters) {
+  while (i < text.size()) {
     const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
     const unsigned char lead = byte(i);
     // The length of the sequence and the range of its second byte (UTF-8's
@@ -89,7 +109,8 @@ std::string workbook_cell_text(std::string_view text) {
     } else if (lead >= 0x80) {
       length = 0;  // a continuation byte or a byte UTF-8 never uses
     }
-    // A broken sequence becomes one U+FFFD for its longest valid start.
+    // A broken sequence becomes one U+FFFD for its longest valid start: it
+    // holds no character to keep.
     std::size_t taken = 1;
     bool whole = length != 0;
     for (std::size_t k = 1; whole && k < length; ++k) {
@@ -103,9 +124,22 @@ std::string workbook_cell_text(std::string_view text) {
       c = (c << 6) | (byte(at) & 0x3F);
       taken = k + 1;
     }
+    // The writer escapes the other control characters itself; a NUL would
+    // end its C string, and U+FFFE and U+FFFF it would write as they are,
+    // which XML cannot carry.
+    const bool escape =
+        whole && (c == 0 || c == 0xFFFE || c == 0xFFFF || (c == '_' && escape_like_at(text, i)));
+    const std::size_t counted = escape ? kEscapeLength : 1;
+    if (characters + counted > kMaxCellCharacters) break;
+    if (!whole) {
+      append_utf8(out, kReplacement);
+    } else if (escape) {
+      append_escape(out, c);
+    } else {
+      out.append(text.substr(i, length));
+    }
+    characters += counted;
     i += whole ? length : taken;
-    append_utf8(out, whole && xml_can_carry(c) ? c : kReplacement);
-    ++characters;
   }
   return out;
 }

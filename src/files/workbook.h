@@ -19,11 +19,15 @@ namespace quorvi::files {
 // the workbook writer's text.
 std::int64_t write_export_workbook(store::Connection& conn, const std::string& path);
 
-// A text as a cell of the workbook holds it: every character XML cannot
-// carry (controls other than tab, line feed and carriage return, U+FFFE,
-// U+FFFF, and every byte that is not part of valid UTF-8, one per broken
-// sequence) becomes U+FFFD, and the text is cut after the format's 32,767
-// characters. The ledger itself keeps the text as it is.
+// A text as it is handed to the workbook writer, so that a reader of the
+// cell gets the record's text back: the characters XML cannot carry that
+// the writer leaves as they are (U+0000, U+FFFE, U+FFFF) are written in the
+// format's escape "_xHHHH_", as the writer itself writes the other control
+// characters, and an underscore that would start such an escape is written
+// as "_x005F_". Only what holds no character (a byte that is not part of
+// valid UTF-8, one U+FFFD per broken sequence) is replaced. The text is cut
+// where the writer would count more than the format's 32,767 characters (an
+// escape of ours counts seven). The ledger itself keeps the text as it is.
 std::string workbook_cell_text(std::string_view text);
 
 }  // namespace quorvi::files

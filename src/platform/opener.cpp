@@ -10,11 +10,28 @@ namespace quorvi::platform {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(kSpace) - first + 1));
+// The most characters of an opener's own words an answer quotes: room for
+// one line of reason after the file's path.
+constexpr std::size_t kQuotedCharacters = 200;
+
+constexpr std::string_view kSpace = " \t\r\n";
+
+// The first line of what an opener wrote that holds anything, without the
+// space around it, cut after kQuotedCharacters characters (never inside
+// one; "…" marks the cut). Empty when it wrote nothing but space.
+std::string first_line(std::string_view words) {
+  std::size_t start = words.find_first_not_of(kSpace);
+  if (start == std::string_view::npos) return {};
+  std::string_view line = words.substr(start);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  line = line.substr(0, line.find_last_not_of(kSpace) + 1);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte & 0xC0) == 0x80) continue;  // inside a character
+    if (characters++ == kQuotedCharacters) return std::string(line.substr(0, i)) + "\u2026";
+  }
+  return std::string(line);
 }
 
 }  // namespace
@@ -27,7 +44,10 @@ void open_with_default_app(const std::filesystem::path& file) {
   };
   const Opener openers[] = {{"gio", {"open", path}}, {"xdg-open", {path}}};
 
-  std::string said;            // the latest opener's own words of why it failed
+  // The desktop's own opener, tried first, says in one line why it failed;
+  // the fallback's words are often those of a helper it ran in turn (a
+  // browser's start script and its sandbox).
+  std::string said;
   std::string silent_failure;  // when none of them said anything
   std::string start_failure;
   bool started = false;
@@ -41,8 +61,10 @@ void open_with_default_app(const std::filesystem::path& file) {
     }
     started = true;
     if (end.exit_code == 0) return;
-    if (std::string text = trimmed(end.error_output); !text.empty()) {
-      said = std::move(text);
+    report_to_standard_error(opener.program, path, end);
+    if (!said.empty()) continue;
+    if (std::string line = first_line(end.error_output); !line.empty()) {
+      said = "Could not open " + path + ": " + line;
     } else if (silent_failure.empty()) {
       silent_failure = "Could not open " + path + ": " + opener.program + " ended with exit code " +
                        std::to_string(end.exit_code);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "base/error.h"
 #include "platform/files.h"
@@ -112,6 +113,19 @@ ProcessEnd run_process_keeping_errors(const std::string& program,
   const ssize_t n = ::pread(errors.get(), buffer, sizeof buffer, 0);
   if (n > 0) end.error_output.assign(buffer, static_cast<std::size_t>(n));
   return end;
+}
+
+void report_to_standard_error(const std::string& program, const std::string& subject,
+                              const ProcessEnd& end) {
+  std::string report =
+      program + " ended with exit code " + std::to_string(end.exit_code) + " on " + subject;
+  if (!end.error_output.empty()) {
+    report += ":\n" + end.error_output;
+    if (report.back() != '\n') report += '\n';
+  } else {
+    report += '\n';
+  }
+  std::fwrite(report.data(), 1, report.size(), stderr);
 }
 
 }  // namespace quorvi::platform

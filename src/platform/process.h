@@ -27,4 +27,10 @@ struct ProcessEnd {
 ProcessEnd run_process_keeping_errors(const std::string& program,
                                       const std::vector<std::string>& args);
 
+// Writes to the program's own standard error that `program`, started on
+// `subject`, ended with `end`'s exit code, and all it wrote: the answer to
+// the user quotes one line of it at most.
+void report_to_standard_error(const std::string& program, const std::string& subject,
+                              const ProcessEnd& end);
+
 }  // namespace quorvi::platform

@@ -8,7 +8,9 @@
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -57,7 +59,13 @@ std::set<std::string> file_names(const fs::path& folder) {
   return names;
 }
 
-class HostileImageTest : public CommandTest {};
+class HostileImageTest : public CommandTest {
+ protected:
+  // Prepares `bytes` as the signature file `name` in a child process with a
+  // small address space (in_small_process, below): the command's error text,
+  // or "(accepted)". Fails the test when that took 2 s or more.
+  std::string prepare_in_small_process(const std::string& name, const std::string& bytes);
+};
 
 // A JPEG whose Huffman table claims more codes (here 16 × 32 = 512) than a
 // table holds (256): the decoder as shipped wrote past its tables. Under the
@@ -108,13 +116,15 @@ std::string png_claiming(std::uint32_t width, std::uint32_t height) {
   return png;
 }
 
-// A baseline JPEG of 60,000 × 60,000 grey pixels in 150 bytes: its one
+// A baseline JPEG of `side` × `side` grey pixels in about 150 bytes: its one
 // Huffman code of each table decodes every block from zero bits, so the
-// decoder makes the whole image (3.6 GB) out of nothing.
-std::string jpeg_bomb() {
+// decoder makes the whole image (3.6 GB at 60,000) out of nothing.
+// `before_frame` stands between the quantisation table and the frame header.
+std::string jpeg_bomb(int side = 60000, const std::string& before_frame = "") {
   std::string j = "\xFF\xD8";
   j += "\xFF\xDB" + be16(67) + std::string(1, '\0') + std::string(64, '\x01');
-  j += "\xFF\xC0" + be16(11) + "\x08" + be16(60000) + be16(60000) + "\x01\x01\x11" +
+  j += before_frame;
+  j += "\xFF\xC0" + be16(11) + "\x08" + be16(side) + be16(side) + "\x01\x01\x11" +
        std::string(1, '\0');
   for (const char table : {'\x00', '\x10'}) {  // DC 0, AC 0: one code of length 1, symbol 0
     j += "\xFF\xC4" + be16(20) + std::string(1, table) + "\x01" + std::string(15, '\0') +
@@ -162,6 +172,19 @@ std::string in_small_process(Body body) {
   return out.empty() ? "(no answer)" : out;
 }
 
+std::string HostileImageTest::prepare_in_small_process(const std::string& name,
+                                                       const std::string& bytes) {
+  const fs::path path = dir_.path() / name;
+  write_bytes(path, bytes);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string answer = in_small_process([&] {
+    const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
+    return reply.ok ? std::string("(accepted)") : reply.error;
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  return answer;
+}
+
 // Images whose header claims more pixels than any signature has are
 // refused from the header, before a byte of pixels is made.
 TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
@@ -169,23 +192,102 @@ TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
   const struct {
     const char* name;
     std::string bytes;
+    std::string answer;
   } cases[] = {
-      {"wide.png", png_claiming(1'000'000, 60)},
-      {"square.png", png_claiming(8000, 8000)},
-      {"tall.png", png_claiming(2, 30'000'000)},
-      {"bomb.jpg", jpeg_bomb()},
+      {"wide.png", png_claiming(1'000'000, 60), too_large},
+      {"square.png", png_claiming(8000, 8000), too_large},
+      // A side past the 16,777,216 pixels the decoder reads at all.
+      {"tall.png", png_claiming(2, 30'000'000), "Could not read that image"},
+      {"bomb.jpg", jpeg_bomb(), too_large},
+      // The decoder skips any byte between segments that does not start a
+      // marker, as it skips fill bytes: one such byte (or a run of fill
+      // bytes) before the frame header must not hide its 16,000 × 16,000.
+      {"padded.jpg", jpeg_bomb(16000, std::string(1, '\0')), too_large},
+      {"padded_text.jpg", jpeg_bomb(16000, "scanner"), too_large},
+      {"filled.jpg", jpeg_bomb(16000, "\xFF\xFF\xFF"), too_large},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path path = dir_.path() / c.name;
-    write_bytes(path, c.bytes);
-    const auto started = std::chrono::steady_clock::now();
-    const std::string answer = in_small_process([&] {
-      const commands::Reply reply = call("process_signature_image", {{"path", path.string()}});
-      return reply.ok ? std::string("(accepted)") : reply.error;
-    });
-    EXPECT_EQ(answer, too_large);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(prepare_in_small_process(c.name, c.bytes), c.answer);
+  }
+}
+
+// A PNG of `width` × `height` black pixels (1-bit grey), interlaced or not,
+// whose compressed data inflates to its rows followed by `extra` zero bytes.
+std::string black_png(std::uint32_t width, std::uint32_t height, bool interlaced,
+                      std::size_t extra) {
+  std::size_t inflated = extra;
+  const auto add_rows = [&](std::uint32_t w, std::uint32_t h) {
+    if (w > 0 && h > 0) inflated += static_cast<std::size_t>(h) * (1 + (w + 7) / 8);
+  };
+  if (!interlaced) {
+    add_rows(width, height);
+  } else {
+    // Adam7: each pass's first column and row and its steps.
+    const std::uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : passes) {
+      add_rows(width > p[0] ? (width - p[0] + p[2] - 1) / p[2] : 0,
+               height > p[1] ? (height - p[1] + p[3] - 1) / p[3] : 0);
+    }
+  }
+  // Every row is filter 0 and zero bits: all of it is zero bytes.
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  const std::string zeros(1 << 20, '\0');
+  std::string packed;
+  char out[1 << 16];
+  std::size_t left = inflated;
+  int flush = Z_NO_FLUSH;
+  do {
+    const std::size_t now = std::min(left, zeros.size());
+    left -= now;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(now);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(out);
+      stream.avail_out = sizeof out;
+      deflate(&stream, flush);
+      packed.append(out, sizeof out - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&stream);
+
+  const auto chunk = [](const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+    return be32(static_cast<std::uint32_t>(data.size())) + body +
+           be32(static_cast<std::uint32_t>(crc));
+  };
+  std::string ihdr = be32(width) + be32(height) + std::string("\x01\x00\x00\x00", 4);
+  ihdr += static_cast<char>(interlaced ? 1 : 0);
+  return "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+// The inflater of the decoder made room for all the data a PNG carries,
+// however little of it the header's rows can use: 64 MB of zeros in 64 KB
+// for one pixel (a megabyte of file took a gigabyte and three seconds, and
+// was accepted). Data past what any image of that header needs is refused;
+// a valid interlaced image, which needs more than its rows without
+// interlacing, and a little data left over still decode.
+TEST_F(HostileImageTest, PngDataPastWhatItsRowsNeedIsRefusedBeforeItFillsTheMemory) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string answer;
+  } cases[] = {
+      {"one pixel with 64 MB of data", black_png(1, 1, false, 64 << 20),
+       "Could not read that image"},
+      {"one pixel", black_png(1, 1, false, 0), "(accepted)"},
+      {"one pixel with a little left over", black_png(1, 1, false, 1000), "(accepted)"},
+      // Half as much data again as its rows take without interlacing.
+      {"interlaced, narrow and tall", black_png(9, 100'000, true, 0), "(accepted)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(prepare_in_small_process("signature.png", c.bytes), c.answer);
   }
 }
 

@@ -204,12 +204,13 @@ TEST_F(PdfFilesTest, PrintWithoutSpoolerOrOpenerAnswersTheOpenersTextAndKeepsThe
   EXPECT_EQ(read_text(print_file()), kPdfText);
 }
 
-TEST_F(PdfFilesTest, PrintWhoseOpenersFailAnswersTheOpenersOwnText) {
+TEST_F(PdfFilesTest, PrintWhoseOpenersFailNamesTheFileWithTheFirstOpenersWords) {
   const std::string gio_says =
       "gio: file://" + print_file().string() +
       ": Failed to find default application for content type \u2018application/pdf\u2019";
   const std::string xdg_says =
       "xdg-open: no method available for opening '" + print_file().string() + "'";
+  const std::string could_not = "Could not open " + print_file().string() + ": ";
   const struct {
     const char* name;
     int gio_exit;  // -1: not installed
@@ -218,10 +219,12 @@ TEST_F(PdfFilesTest, PrintWhoseOpenersFailAnswersTheOpenersOwnText) {
     std::string xdg_complaint;
     std::string answer;
   } cases[] = {
-      {"gio alone, no application for PDF files", 2, gio_says + "\n", -1, "", gio_says},
-      {"both fail, the last one tried speaks", 2, gio_says + "\n", 3, xdg_says + "\n", xdg_says},
-      {"xdg-open fails without a word", 2, gio_says, 4, "", gio_says},
-      {"gio not installed", -1, "", 3, "  " + xdg_says + "\n\n", xdg_says},
+      {"gio alone, no application for PDF files", 2, gio_says + "\n", -1, "", could_not + gio_says},
+      {"both fail, the desktop's own opener speaks", 2, gio_says + "\n", 3, xdg_says + "\n",
+       could_not + gio_says},
+      {"xdg-open fails without a word", 2, gio_says, 4, "", could_not + gio_says},
+      {"gio fails without a word", 4, "", 3, xdg_says, could_not + xdg_says},
+      {"gio not installed", -1, "", 3, "  " + xdg_says + "\n\n", could_not + xdg_says},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,6 +239,55 @@ TEST_F(PdfFilesTest, PrintWhoseOpenersFailAnswersTheOpenersOwnText) {
       EXPECT_EQ(path.args_of("xdg-open"), print_file().string() + "\n");
     }
     EXPECT_EQ(read_text(print_file()), kPdfText);
+  }
+}
+
+// An opener's fallback can write pages of another program's output (a
+// browser's shell script and its sandbox): the answer is one sentence with
+// the first line that says anything, cut to a length a message line holds,
+// and every word of it goes to the program's standard error.
+TEST_F(PdfFilesTest, PrintFailureAnswersOneLineAndKeepsTheRestForTheStandardError) {
+  const std::string browser_output =
+      "/usr/bin/x-www-browser: 9: [: Illegal number: \n"
+      "[1217/101500.123:ERROR:zygote_host_impl_linux.cc(100)] Running as root without "
+      "--no-sandbox is not supported.\n"
+      "[1217/101500.124:FATAL:sandbox_linux.cc(200)] Check failed.\n"
+      "#0 0x55d0c0ffee00 base::debug::CollectStackTrace()\n"
+      "#1 0x55d0c0ffee01 base::debug::StackTrace::StackTrace()\n"
+      "#2 0x55d0c0ffee02 logging::LogMessage::~LogMessage()\n"
+      "Task trace:\n"
+      "#0 0x55d0c0ffee03 content::ZygoteHostImpl::Init()\n";
+  std::string long_line;
+  for (int i = 0; i < 150; ++i) long_line += "\u20B9x";  // 300 characters, 600 bytes
+  const std::string could_not = "Could not open " + print_file().string() + ": ";
+  const struct {
+    const char* name;
+    std::string complaint;
+    std::string answer;
+  } cases[] = {
+      {"eight lines of a browser", browser_output,
+       could_not + "/usr/bin/x-www-browser: 9: [: Illegal number:"},
+      {"blank lines and carriage returns first", "\r\n \n\tgio: no viewer \r\nsecond line\n",
+       could_not + "gio: no viewer"},
+      {"a line too long for a message", long_line + "\nrest",
+       could_not + long_line.substr(0, 100 * 4) + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "bin");
+    StandInPath path(dir_.path() / "bin");
+    path.add("lp", 1, "lp: Error - No default destination.\n");
+    path.add("xdg-open", 3, c.complaint);
+
+    ::testing::internal::CaptureStderr();
+    const std::string answer = error("print_pdf", {{"data", kPdfBytes}});
+    const std::string standard_error = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(answer.find('\n'), std::string::npos);
+    EXPECT_NE(standard_error.find(c.complaint), std::string::npos) << standard_error;
+    EXPECT_NE(standard_error.find("lp: Error - No default destination.\n"), std::string::npos)
+        << "the spooler's refusal is kept there too";
   }
 }
 

@@ -182,9 +182,50 @@ TEST_F(WorkbookTest, ExportReplacesAnEarlierFileAtThePath) {
   EXPECT_EQ(sheets[0]["rows"].size(), 2u);
 }
 
-// Whatever text the ledger holds, the export succeeds: a cell is cut at
-// the format's 32,767 characters and a character XML cannot carry becomes
-// U+FFFD; the ledger itself keeps every character.
+// What a user can type or paste into a record comes back from the workbook
+// as it was typed: control characters (a pasted line break of a word
+// processor is a vertical tab), the two non-characters XML cannot carry, and
+// texts that look like the format's own escapes.
+TEST_F(WorkbookTest, EveryCharacterOfATextReadsBackFromItsCell) {
+  std::string controls = "[";
+  for (char c = 1; c < 0x20; ++c) controls += std::string(1, c) + ".";
+  controls += "]";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"every control character", controls},
+      {"pasted line break", "ITR filing\vFY 2025-26"},
+      {"carriage return before a line feed", "Line one\r\nLine two"},
+      {"control characters at both ends", "\x01Filing\x1F"},
+      {"non-characters", "Ref \uFFFE and \uFFFF"},
+      {"escapes written as text", "_x0041_ _x005F_ _xbeef_ __x0009__"},
+      {"texts near an escape", "_x004_ _X0041_ _x00G1_ x0041_ _x0041"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Json input = receipt_input("Client " + std::to_string(++n));
+    input["service_description"] = c.text;
+    ok("create_receipt", {{"input", input}});
+    tick();
+  }
+  expected_count_ = n;
+  const Json sheets = export_and_read()["sheets"];
+  ASSERT_EQ(sheets.size(), 4u);
+  const Json& rows = sheets[0]["rows"];
+  ASSERT_EQ(rows.size(), std::size(cases) + 1);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    const Json& row = rows[std::size(cases) - k];  // newest first
+    EXPECT_EQ(row[2]["value"], "Client " + std::to_string(k + 1));
+    EXPECT_EQ(row[4]["value"], cases[k].text);
+  }
+}
+
+// Whatever text the ledger holds, the export succeeds: a cell is cut where
+// the writer would count more than the format's 32,767 characters, and only
+// what holds no character (broken UTF-8) becomes U+FFFD; the ledger itself
+// keeps every byte.
 TEST_F(WorkbookTest, AnyTextOfTheLedgerIsExportedWithinTheFormatsRules) {
   const std::string long_text(40'000, 'd');
   Json input = receipt_input("Rede\uFFFFZir");
@@ -194,11 +235,13 @@ TEST_F(WorkbookTest, AnyTextOfTheLedgerIsExportedWithinTheFormatsRules) {
   ok("create_receipt", {{"input", receipt_input("x")}});
   {
     // Texts only a restored file can hold: invalid UTF-8, a NUL, a lone
-    // surrogate, control characters, and 32,767 characters of two bytes.
+    // surrogate, control characters, 32,767 characters of two bytes, and
+    // NULs, whose escapes count seven characters each against the limit.
     store::Connection conn = open();
     conn.exec(
         "UPDATE receipts SET client_name = CAST(X'41C3284200' || X'43' AS TEXT), "
         "client_contact = CAST(X'EDA080' AS TEXT) || char(1, 9, 10, 0xFFFE, 0x1F600), "
+        "service_description = replace(printf('%.*c', 5000, 'x'), 'x', char(0)), "
         "amount_in_words = replace(printf('%.*c', 32768, 'x'), 'x', char(0xE9)) "
         "WHERE client_name = 'x';");
   }
@@ -217,12 +260,13 @@ TEST_F(WorkbookTest, AnyTextOfTheLedgerIsExportedWithinTheFormatsRules) {
   const Json& rows = sheets[0]["rows"];
   ASSERT_EQ(rows.size(), 3u);
   // Newest first: the restored-file texts, then the long description.
-  EXPECT_EQ(rows[1][2]["value"], "A\uFFFD(B\uFFFDC");
-  EXPECT_EQ(rows[1][3]["value"], "\uFFFD\uFFFD\uFFFD\uFFFD\t\n\uFFFD\U0001F600");
+  EXPECT_EQ(rows[1][2]["value"], std::string("A\uFFFD(B") + '\0' + "C");
+  EXPECT_EQ(rows[1][3]["value"], "\uFFFD\uFFFD\uFFFD\x01\t\n\uFFFE\U0001F600");
+  EXPECT_EQ(rows[1][4]["value"], std::string(32'767 / 7, '\0'));
   std::string cut;
   for (int i = 0; i < 32'767; ++i) cut += "\u00E9";
   EXPECT_EQ(rows[1][9]["value"], cut);
-  EXPECT_EQ(rows[2][2]["value"], "Rede\uFFFDZir");
+  EXPECT_EQ(rows[2][2]["value"], "Rede\uFFFFZir");
   EXPECT_EQ(rows[2][4]["value"], long_text.substr(0, 32'767));
   EXPECT_EQ(stored_texts(), before) << "the export changed the ledger";
 }

@@ -4,16 +4,40 @@ for the workbook export's tests.
 
     read_workbook.py FILE.xlsx
 
+Text cells are decoded as Excel decodes them (read_string_table below).
 Prints {"sheets": [{"name", "freeze", "filter", "widths", "rows"}]} where
 widths are in Excel character units (converted back from the stored column
 width with Excel's own rule for the default font's 7-pixel digit) and each
 row is a list of cells {"value", "type", "format", "bold", "fill"}.
 """
 import json
+import re
 import sys
 
 import openpyxl
+import openpyxl.reader.excel
+from openpyxl.cell.text import Text
 from openpyxl.utils import get_column_letter
+from openpyxl.xml.constants import SHEET_MAIN_NS
+from openpyxl.xml.functions import iterparse
+
+ESCAPE = re.compile("_x([0-9A-Fa-f]{4})_")
+
+
+def read_string_table(xml_source):
+    """The shared strings as Excel reads them: each "_xHHHH_" is the UTF-16
+    code unit it names (ECMA-376's ST_Xstring), "_x005F_" an underscore.
+    openpyxl 3.0 drops every "x005F_" and keeps the other escapes as text."""
+    strings = []
+    for _, node in iterparse(xml_source):
+        if node.tag == "{%s}si" % SHEET_MAIN_NS:
+            text = Text.from_tree(node).content
+            strings.append(ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text))
+            node.clear()
+    return strings
+
+
+openpyxl.reader.excel.read_string_table = read_string_table
 
 
 def cell_info(cell):
