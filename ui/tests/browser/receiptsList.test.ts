@@ -54,6 +54,21 @@ describe('lines and totals', () => {
     expect(await titles('RCP-0001')).toEqual(['Print', 'Save PDF', 'Duplicate', 'Void']);
   });
 
+  it('stands every column title over its column, the action strip\'s too', async () => {
+    const { page } = await ledger();
+    const drawn = await page.locator('main').evaluate((main) => {
+      const edges = (row: Element | undefined | null) =>
+        [...(row?.children ?? [])].map((cell) => {
+          const box = cell.getBoundingClientRect();
+          return [Math.round(box.left), Math.round(box.right)];
+        });
+      const head = [...main.querySelectorAll('.ledger-row')].find((r) => r.textContent?.startsWith('Date'));
+      return { titles: edges(head), cells: edges(main.querySelector('[data-receipt]')) };
+    });
+    expect(drawn.titles).toHaveLength(5);
+    expect(drawn.titles).toEqual(drawn.cells);
+  });
+
   it('"Unpaid only" keeps the active unpaid lines without asking the core again', async () => {
     const { page } = await ledger();
     const asked = listCalls().length;

@@ -150,7 +150,7 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
           <EmptyState title={empty.title} hint={empty.hint} />
         ) : (
           <>
-            <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns} />
+            <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns(true)} />
             <div ref={attach} style={box}>
               {indexes.map((i) => (
                 <ReceiptRow key={shown[i].id} receipt={shown[i]} index={i} onOpen={onOpen} actions={actions} measure={measure} place={place(i)} entry={entry(i)} />
