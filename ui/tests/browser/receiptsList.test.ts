@@ -1,7 +1,7 @@
 // The receipts list in the built page against the real core: lines and
 // badges, the totals, the debounced search, the filters, "Unpaid only", the
 // empty states and the quick actions of a line.
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { Receipt } from '../../src/commands';
 import { receiptFixture } from '../../src/testing/receipts';
@@ -134,6 +134,14 @@ const drawnList = (page: Page) =>
       scrollHeight: main.scrollHeight,
       animated: drawn.filter((el) => getComputedStyle(el).animationName !== 'none').length,
     };
+  });
+
+/** Whether the element is drawn whole inside the main area's visible box. */
+const inMainView = (element: Locator) =>
+  element.evaluate((el) => {
+    const view = el.closest('main')?.getBoundingClientRect();
+    const box = el.getBoundingClientRect();
+    return view !== undefined && box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;
   });
 
 describe('years of receipts', () => {
@@ -275,7 +283,7 @@ describe('the place in a long list', () => {
     const page = await fresh(session);
     // Newest first, so RCP-0011 is the 350th line, far below the first screen.
     for (let i = 1; i <= 360; i += 1) {
-      await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: i !== 11 && i !== 12 });
+      await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: ![11, 12, 180].includes(i) });
     }
     await showList(page);
     const scrollTop = () => page.locator('main').evaluate((m) => m.scrollTop);
@@ -302,10 +310,17 @@ describe('the place in a long list', () => {
     expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
     expect(Math.abs((await rowTop('RCP-0011')) - lineAt)).toBeLessThanOrEqual(1);
 
+    // An action halfway down shows its result there, not after the last line.
+    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight / 2));
+    await row(page, 'RCP-0180').scrollIntoViewIfNeeded();
+    await row(page, 'RCP-0180').getByRole('button', { name: 'Mark paid' }).dispatchEvent('click');
+    await page.getByText('RCP-0180 marked paid.').waitFor();
+    expect(await inMainView(page.getByText('RCP-0180 marked paid.'))).toBe(true);
+
     // A search typed after scrolling back up only as far as the field.
     await page.locator('main').evaluate((m) => m.scrollTo(0, 40));
     await page.getByPlaceholder('Search by client, receipt number, or service…').fill('Client');
-    await expect.poll(() => listCalls().length).toBe(asked + 3);
+    await expect.poll(() => listCalls().length).toBe(asked + 4);
     await expect.poll(scrollTop).toBe(0);
     expect((await drawnList(page)).first).toBe('RCP-0360');
   });
