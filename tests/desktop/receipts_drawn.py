@@ -14,40 +14,18 @@ import datetime
 import sys
 import time
 
+from drawn import BOX_FUNCTION, LINES_FUNCTION
 from receipts_road import Road, road_options, button
 from webdriver import program_session
 
 SIZES = ((1240, 800), (980, 640))
 KEYS = {"Right": "\ue014", "Tab": "\ue004"}
 
-# Lines of text an element is drawn on: its text's boxes, grouped by where
-# they stand (a box whose middle lies inside the line before is on it).
-LINES_FUNCTION = """
-const lines = (element) => {
-  const range = document.createRange();
-  range.selectNodeContents(element);
-  const boxes = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0).sort((a, b) => a.top - b.top);
-  let count = 0;
-  let bottom = -Infinity;
-  for (const box of boxes) {
-    if ((box.top + box.bottom) / 2 > bottom) {
-      count += 1;
-      bottom = box.bottom;
-    } else bottom = Math.max(bottom, box.bottom);
-  }
-  return count;
-};
-const box = (element) => {
-  const r = element.getBoundingClientRect();
-  return { left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height };
-};
-"""
-
 # The detail's heading as drawn: the lines of the number, of each badge and
 # of the summary, whether the badges stand on the number's row, whether the
 # summary is cut, each action's lines, where the actions stand against the
 # heading block and the column, and the preview's height.
-HEADING = LINES_FUNCTION + """
+HEADING = LINES_FUNCTION + BOX_FUNCTION + """
 const main = document.querySelector('main');
 const number = main.querySelector('h1');
 const block = number.parentElement.parentElement;
