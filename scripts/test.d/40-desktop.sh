@@ -100,6 +100,10 @@ own_driver_suite() {
 own_driver_suite seeded "$top/tests/desktop/dashboard_start.py" \
   --invoke "$top/build/bin/quorvi-invoke" --artifacts "$artifacts"
 
+# What the receipt screens and the directory's forms draw at the window's two
+# sizes, from an empty data folder.
+own_driver_suite drawn "$top/tests/desktop/receipts_drawn.py" --artifacts "$artifacts"
+
 # Every answer by the page extension, each as quorvi-invoke gives it, and the
 # program without its extension.
 own_driver_suite big "$top/tests/desktop/big_answers.py" --invoke "$top/build/bin/quorvi-invoke"

@@ -20,6 +20,11 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
   static_cast<WindowState*>(data)->shell->detach_window();
 }
 
+// English (India): the web view draws its date fields day, month, year, as
+// the page writes every other date, whatever locale the machine runs in (often
+// only C, whose dates read month first). Also the page's navigator.language.
+constexpr const char* kLanguages[] = {"en-IN", nullptr};
+
 std::string web_data_dir(const char* base) {
   return std::string(base) + "/quorvi/webview";
 }
@@ -40,6 +45,7 @@ void create_main_window(Shell& shell, bool automation) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (context == nullptr) throw std::runtime_error("cannot create the web view's context");
+  webkit_web_context_set_preferred_languages(context, kLanguages);
 
   const std::string scheme(config::kAssetScheme);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -38,7 +38,7 @@ import sys
 import time
 
 from checks import Checks
-from drawn import IN_VIEW
+from drawn import IN_VIEW, IN_VIEW_FUNCTION
 from processes import children, program_pid
 from screen import Screen
 from webdriver import Session, WebDriverError
@@ -239,6 +239,22 @@ return [r.left, r.top, r.width, r.height];
 """
 
 TEXT = "const e = document.querySelector(arguments[0]); return e === null ? null : e.textContent;"
+
+HALFWAY = "const m = document.querySelector('main'); m.scrollTo(0, m.scrollHeight / 2);"
+
+LINE_IN_VIEW = IN_VIEW_FUNCTION + "return [...document.querySelectorAll('main [data-receipt]')].some(inView);"
+
+# The number of the first unpaid line wholly in view, or null.
+UNPAID_IN_VIEW = IN_VIEW_FUNCTION + """
+const line = [...document.querySelectorAll('main [data-receipt]')]
+  .find((l) => l.querySelector('button[title="Mark paid"]') !== null && inView(l));
+return line ? line.dataset.receipt : null;
+"""
+
+# Whether the page's line of text arguments[0] is drawn whole in view.
+MESSAGE_IN_VIEW = IN_VIEW_FUNCTION + """
+return inView([...document.querySelectorAll('main p')].find((p) => p.textContent === arguments[0]) ?? null);
+"""
 
 PAGE_OPTIONS = "return [...document.querySelectorAll('main [role=listbox] [role=option], main [role=option]')].length;"
 
@@ -574,6 +590,7 @@ class Walk(Checks):
         self.step("Receipts: Unpaid only", lambda: self.click(unpaid),
                   lambda: re.match(r"\d+ receipts? unpaid", footer()) is not None)
         self.step("Receipts: Unpaid only again, every receipt", lambda: self.click(unpaid), full)
+        self.mark_paid_halfway()
 
         last = receipts["last"]
 
@@ -587,6 +604,27 @@ class Walk(Checks):
         self.shot("walk-receipts-end")
         self.step("Receipts: Home, the first receipt in view", lambda: self.press("Home"),
                   lambda: self.js(IN_VIEW, "[data-receipt]"))
+
+    def mark_paid_halfway(self):
+        """"Mark paid" on an unpaid line halfway down the list, clicked as a
+        person clicks it: its message ("RCP-… marked paid.") is seen where
+        the click was, not after the last line, millions of pixels lower."""
+        self.step("Receipts: halfway down the list", lambda: self.js(HALFWAY), lambda: self.js(LINE_IN_VIEW))
+        number = None
+        for _ in range(20):  # a screenful at a time, until an unpaid line shows
+            number = self.js(UNPAID_IN_VIEW)
+            if number is not None:
+                break
+            self.js("document.querySelector('main').scrollBy(0, innerHeight / 2);")
+            time.sleep(0.2)
+        if number is None:
+            self.check("an unpaid line near the middle of the list", False)
+            return
+        message = f"{number} marked paid."
+        self.step(f"Receipts: Mark paid on {number}, its message in view",
+                  lambda: self.real_click(self.find(f"//main//*[@data-receipt='{number}']//button[@title='Mark paid']")),
+                  lambda: self.js(MESSAGE_IN_VIEW, message), asks=("list_receipts",))
+        self.shot("walk-receipts-message")
 
     def templates(self):
         self.nav("Templates", lambda: self.exists("//main//*[@data-template]")

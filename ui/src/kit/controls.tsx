@@ -57,9 +57,20 @@ export function FormActions({ busy, submit, onCancel }: { busy: boolean; submit:
   );
 }
 
-/** The common look of Input, Textarea and Select. */
-export const inputClass =
-  'w-full rounded-md border border-line-strong bg-surface-2 px-3 py-2 text-sm text-paper placeholder:text-paper-faint transition-colors focus:border-mint focus:outline-none';
+/** The common look of Input, Textarea and Select, but for the width and
+ *  the height. */
+const fieldLook =
+  'rounded-md border border-line-strong bg-surface-2 px-3 text-sm text-paper placeholder:text-paper-faint transition-colors focus:border-mint focus:outline-none';
+
+/** The common look of Input and Textarea: a line of text between its padding. */
+export const inputClass = cx('w-full py-2', fieldLook);
+
+/** A drop-down is as tall as the text fields beside it, however large the
+ *  text: their line and padding (2.25rem) and border. It sets the height
+ *  rather than taking a line and padding of its own, since WebKitGTK's native
+ *  drop-down adds padding of its own to a line it sizes itself (46 px beside
+ *  a 38 px field); web engines centre its text in the height. */
+const selectHeight = 'h-[calc(2.25rem+2px)] py-0';
 
 export function Input({ className, ...rest }: InputHTMLAttributes<HTMLInputElement>) {
   return <input className={cx(inputClass, className)} {...rest} />;
@@ -69,8 +80,9 @@ export function Textarea({ className, ...rest }: TextareaHTMLAttributes<HTMLText
   return <textarea className={cx(inputClass, 'resize-none', className)} {...rest} />;
 }
 
-export function Select({ className, ...rest }: SelectHTMLAttributes<HTMLSelectElement>) {
-  return <select className={cx(inputClass, className)} {...rest} />;
+/** `fit`: as wide as its longest choice, rather than the width it stands in. */
+export function Select({ className, fit = false, ...rest }: SelectHTMLAttributes<HTMLSelectElement> & { fit?: boolean }) {
+  return <select className={cx(fit ? 'w-auto' : 'w-full', selectHeight, fieldLook, className)} {...rest} />;
 }
 
 /** A label around its control, so clicking the caption focuses the control. */

@@ -71,6 +71,32 @@ describe('suggestions', () => {
   });
 });
 
+describe('suggestions of a name that arrives filled', () => {
+  it('in edit and repeat mode offers none until the user types in the field, then the names holding what is typed', async () => {
+    const page = await fresh(session);
+    await returningClient();
+    await ok(session, 'save_client', { input: { id: null, name: 'Meenakshi Iyer', contact: '', pan: '', notes: '', org_id: null, place_id: null } });
+    const [receipt] = await stored(session);
+    for (const action of ['Edit', 'Duplicate']) {
+      await showDetail(page, receipt.receipt_number);
+      const asked = sent(session, 'list_clients').length;
+      await page.getByRole('button', { name: action, exact: true }).click();
+      await page.getByRole('heading', { name: action === 'Edit' ? 'Edit RCP-0001' : 'Repeat receipt' }).waitFor();
+      // The known names have come, and the field holds one of them.
+      await expect.poll(() => sent(session, 'list_clients').length).toBeGreaterThan(asked);
+      await page.waitForTimeout(300);
+      expect(await field(page, 'Client name').inputValue(), action).toBe('Meenakshi Raghavan');
+      expect(await suggestions(page), action).toEqual([]);
+
+      await field(page, 'Client name').press('Backspace');
+      await expect.poll(() => suggestions(page), { message: action }).toEqual(['Meenakshi Raghavan']);
+      await field(page, 'Client name').fill('Meenakshi');
+      await expect.poll(() => suggestions(page), { message: action }).toEqual(['Meenakshi Iyer', 'Meenakshi Raghavan']);
+      await page.getByRole('button', { name: 'Cancel' }).click();
+    }
+  });
+});
+
 describe('returning client', () => {
   it('looks a known name up once, 250 ms after the last keystroke, and fills the last receipt', async () => {
     await fresh(session);

@@ -1,7 +1,7 @@
 // The receipts list in the built page against the real core: lines and
 // badges, the totals, the debounced search, the filters, "Unpaid only", the
 // empty states and the quick actions of a line.
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { Receipt } from '../../src/commands';
 import { receiptFixture } from '../../src/testing/receipts';
@@ -52,6 +52,21 @@ describe('lines and totals', () => {
     expect(await titles('RCP-0004')).toEqual(['Print', 'Save PDF', 'Duplicate']);
     expect(await titles('RCP-0002')).toEqual(['Mark paid', 'Print', 'Save PDF', 'Duplicate', 'Void']);
     expect(await titles('RCP-0001')).toEqual(['Print', 'Save PDF', 'Duplicate', 'Void']);
+  });
+
+  it('stands every column title over its column, the action strip\'s too', async () => {
+    const { page } = await ledger();
+    const drawn = await page.locator('main').evaluate((main) => {
+      const edges = (row: Element | undefined | null) =>
+        [...(row?.children ?? [])].map((cell) => {
+          const box = cell.getBoundingClientRect();
+          return [Math.round(box.left), Math.round(box.right)];
+        });
+      const head = [...main.querySelectorAll('.ledger-row')].find((r) => r.textContent?.startsWith('Date'));
+      return { titles: edges(head), cells: edges(main.querySelector('[data-receipt]')) };
+    });
+    expect(drawn.titles).toHaveLength(5);
+    expect(drawn.titles).toEqual(drawn.cells);
   });
 
   it('"Unpaid only" keeps the active unpaid lines without asking the core again', async () => {
@@ -119,6 +134,14 @@ const drawnList = (page: Page) =>
       scrollHeight: main.scrollHeight,
       animated: drawn.filter((el) => getComputedStyle(el).animationName !== 'none').length,
     };
+  });
+
+/** Whether the element is drawn whole inside the main area's visible box. */
+const inMainView = (element: Locator) =>
+  element.evaluate((el) => {
+    const view = el.closest('main')?.getBoundingClientRect();
+    const box = el.getBoundingClientRect();
+    return view !== undefined && box.height > 0 && box.top >= view.top && box.bottom <= view.bottom;
   });
 
 describe('years of receipts', () => {
@@ -260,7 +283,7 @@ describe('the place in a long list', () => {
     const page = await fresh(session);
     // Newest first, so RCP-0011 is the 350th line, far below the first screen.
     for (let i = 1; i <= 360; i += 1) {
-      await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: i !== 11 && i !== 12 });
+      await seed(session, { client_name: `Client ${i}`, amount: 100 + i, paid: ![11, 12, 180].includes(i) });
     }
     await showList(page);
     const scrollTop = () => page.locator('main').evaluate((m) => m.scrollTop);
@@ -287,10 +310,17 @@ describe('the place in a long list', () => {
     expect(Math.abs((await scrollTop()) - place)).toBeLessThanOrEqual(1);
     expect(Math.abs((await rowTop('RCP-0011')) - lineAt)).toBeLessThanOrEqual(1);
 
+    // An action halfway down shows its result there, not after the last line.
+    await page.locator('main').evaluate((m) => m.scrollTo(0, m.scrollHeight / 2));
+    await row(page, 'RCP-0180').scrollIntoViewIfNeeded();
+    await row(page, 'RCP-0180').getByRole('button', { name: 'Mark paid' }).dispatchEvent('click');
+    await page.getByText('RCP-0180 marked paid.').waitFor();
+    expect(await inMainView(page.getByText('RCP-0180 marked paid.'))).toBe(true);
+
     // A search typed after scrolling back up only as far as the field.
     await page.locator('main').evaluate((m) => m.scrollTo(0, 40));
     await page.getByPlaceholder('Search by client, receipt number, or service…').fill('Client');
-    await expect.poll(() => listCalls().length).toBe(asked + 3);
+    await expect.poll(() => listCalls().length).toBe(asked + 4);
     await expect.poll(scrollTop).toBe(0);
     expect((await drawnList(page)).first).toBe('RCP-0360');
   });

@@ -198,6 +198,70 @@ describe('the receipt detail', () => {
   });
 });
 
+/** The detail's heading as drawn: the lines of text the number, each badge,
+ *  the summary and each action stand on (from their text's boxes), whether
+ *  the actions stand beside the heading block or below it, whether the main
+ *  area scrolls sideways, and the preview's share of the window's height. */
+const drawnHeading = (page: Page) =>
+  page.locator('main').evaluate((main) => {
+    const lines = (element: Element) => {
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      const boxes = [...range.getClientRects()].filter((r) => r.width > 0 && r.height > 0).sort((a, b) => a.top - b.top);
+      let count = 0;
+      let bottom = -Infinity;
+      // A box whose middle lies inside the line before stands on that line.
+      for (const box of boxes) {
+        if ((box.top + box.bottom) / 2 > bottom) {
+          count += 1;
+          bottom = box.bottom;
+        } else bottom = Math.max(bottom, box.bottom);
+      }
+      return count;
+    };
+    const number = main.querySelector('h1') as HTMLElement;
+    const block = (number.parentElement?.parentElement as HTMLElement).getBoundingClientRect();
+    const group = main.querySelector('[data-testid="detail-actions"]') as HTMLElement;
+    const actions = group.getBoundingClientRect();
+    const preview = main.querySelector('[title="Receipt preview"], [aria-label="Receipt preview"]')?.getBoundingClientRect();
+    return {
+      lines: [number, ...[...(number.parentElement?.children ?? [])].slice(1), main.querySelector('[data-testid="receipt-summary"]') as Element].map(lines),
+      actions: [...group.querySelectorAll('button')].map(lines),
+      place: actions.left >= block.right + 15.5 ? 'beside' : actions.top >= block.bottom - 0.5 ? 'below' : 'over',
+      sideways: main.scrollWidth > main.clientWidth,
+      preview: (preview?.height ?? 0) / innerHeight,
+    };
+  });
+
+describe('the detail heading', () => {
+  it('keeps the number, its badges, the summary and each action on one line at the window\'s sizes', async () => {
+    const page = await fresh(session);
+    await ok(session, 'set_setting', { key: 'pdf_templates', value: JSON.stringify([{ id: 'default', name: 'Classic' }, { id: 'plain', name: 'Plain copy' }]) });
+    await page.locator('aside').getByRole('button', { name: 'New Receipt' }).click();
+    await page.getByLabel('Client name').fill('Meenakshi Sundaram Raghavan');
+    await page.getByLabel('Amount (₹)').fill('123456.5');
+    await page.getByLabel('Payment mode').selectOption('Bank Transfer');
+    await page.getByLabel('Payment status').selectOption('unpaid');
+    await button(page, 'Generate Receipt').click();
+    await page.getByLabel('Receipt template').waitFor();
+    await page.locator('main').locator('[title="Receipt preview"], [aria-label="Receipt preview"]').waitFor();
+    for (const [width, height] of [[1240, 800], [980, 640]] as const) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(500); // the Recorded stamp's entry
+      const drawn = await drawnHeading(page);
+      const at = `${width}×${height}`;
+      // The number, "Unpaid", "Recorded" and the summary.
+      expect(drawn.lines, at).toEqual([1, 1, 1, 1]);
+      // Duplicate, Edit, Mark paid, Void, Print and Save PDF.
+      expect(drawn.actions, at).toEqual([1, 1, 1, 1, 1, 1]);
+      expect(drawn.place, at).not.toBe('over');
+      expect(drawn.sideways, at).toBe(false);
+      expect(drawn.preview, at).toBeGreaterThanOrEqual(0.5);
+    }
+    await page.setViewportSize({ width: 1240, height: 800 });
+  });
+});
+
 describe('the preview page', () => {
   it.each<[string, string, boolean]>([
     ['the active sample', '/?preview=pdf', false],

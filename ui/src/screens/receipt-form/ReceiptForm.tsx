@@ -84,9 +84,14 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
   };
   const client = useReturningClient(clientName, start.clientName, fillFrom);
   const { returning, knownNames } = client;
-  const suggestions = useMemo(() => suggestedNames(knownNames, clientName), [knownNames, clientName]);
+  // A name that arrives filled (edit, repeat) is offered nothing until the
+  // user types in the field: the web view opens its suggestions over the
+  // form as soon as the focused field holds text a suggestion matches.
+  const [typed, setTyped] = useState(false);
+  const suggestions = useMemo(() => (typed ? suggestedNames(knownNames, clientName) : []), [typed, knownNames, clientName]);
 
   const changeName = (value: string) => {
+    setTyped(true);
     setClientName(value);
     client.nameChanged(value);
   };

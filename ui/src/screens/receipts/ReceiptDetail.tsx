@@ -68,12 +68,14 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
 
   return (
     <div className="view-enter mx-auto flex h-full max-w-5xl flex-col">
-      <div className="flex items-start justify-between gap-4">
-        <div className="min-w-0">
+      {/* The number, its badges and the summary never break: when the
+          actions do not fit beside them, the actions go below. */}
+      <div className="flex flex-wrap items-start justify-between gap-x-4">
+        <div className="min-w-0 max-w-full">
           <button type="button" onClick={onBack} className="text-xs text-paper-dim transition-colors hover:text-paper">
             ← Back
           </button>
-          <div className="mt-1 flex items-center gap-3">
+          <div className="mt-1 flex items-center gap-3 whitespace-nowrap">
             <h1 className="font-mono text-2xl font-medium text-mint-deep">{current.receipt_number}</h1>
             {!isActive && <VoidBadge />}
             {isActive && !current.paid && <UnpaidBadge />}
@@ -83,48 +85,55 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
               </span>
             )}
           </div>
-          <p className="mt-1 text-sm text-paper-dim" data-testid="receipt-summary">
+          <p className="mt-1 truncate text-sm text-paper-dim" data-testid="receipt-summary">
             {current.client_name} · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
             {formatDateLabel(current.date)}
           </p>
         </div>
-        <div className="mt-5 flex shrink-0 items-center gap-2">
-          {templates.length > 1 && (
-            <Select
-              aria-label="Receipt template"
-              className="w-auto py-1.5 text-xs"
-              value={chosenId ?? ''}
-              onChange={(e) => setChosenId(e.target.value)}
-            >
-              {templates.map((t) => (
-                <option key={t.id} value={t.id}>
-                  {t.name}
-                </option>
-              ))}
-            </Select>
-          )}
-          <Button variant="ghost" onClick={() => onDuplicate(receiptPrefill(current))}>
-            <CopyIcon /> Duplicate
-          </Button>
-          {isActive && (
-            <>
-              <Button variant="ghost" onClick={() => onEdit(current)}>
-                Edit
-              </Button>
-              <Button variant="ghost" onClick={togglePaid}>
-                {current.paid ? 'Mark unpaid' : 'Mark paid'}
-              </Button>
-              <Button variant="danger" onClick={voidIt}>
-                Void
-              </Button>
-            </>
-          )}
-          <Button variant="ghost" onClick={print} disabled={busy}>
-            <PrinterIcon /> Print
-          </Button>
-          <Button onClick={save} disabled={busy}>
-            <DownloadIcon /> {busy ? 'Working…' : 'Save PDF'}
-          </Button>
+        {/* Two groups, the record's and the document's, so that a row too
+            narrow for all of them breaks between the two. */}
+        <div className="mt-5 ml-auto flex flex-wrap items-center justify-end gap-2 whitespace-nowrap" data-testid="detail-actions">
+          <div className="flex items-center gap-2">
+            {templates.length > 1 && (
+              <Select
+                fit
+                aria-label="Receipt template"
+                className="text-xs"
+                value={chosenId ?? ''}
+                onChange={(e) => setChosenId(e.target.value)}
+              >
+                {templates.map((t) => (
+                  <option key={t.id} value={t.id}>
+                    {t.name}
+                  </option>
+                ))}
+              </Select>
+            )}
+            <Button variant="ghost" onClick={() => onDuplicate(receiptPrefill(current))}>
+              <CopyIcon /> Duplicate
+            </Button>
+            {isActive && (
+              <>
+                <Button variant="ghost" onClick={() => onEdit(current)}>
+                  Edit
+                </Button>
+                <Button variant="ghost" onClick={togglePaid}>
+                  {current.paid ? 'Mark unpaid' : 'Mark paid'}
+                </Button>
+                <Button variant="danger" onClick={voidIt}>
+                  Void
+                </Button>
+              </>
+            )}
+          </div>
+          <div className="flex items-center gap-2">
+            <Button variant="ghost" onClick={print} disabled={busy}>
+              <PrinterIcon /> Print
+            </Button>
+            <Button onClick={save} disabled={busy}>
+              <DownloadIcon /> {busy ? 'Working…' : 'Save PDF'}
+            </Button>
+          </div>
         </div>
       </div>
       <p className="mt-2 min-h-4 truncate text-xs text-paper-dim" data-testid="detail-message">

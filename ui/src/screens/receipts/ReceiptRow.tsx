@@ -6,8 +6,13 @@ import { formatDateLabel } from '../../format';
 import { BanIcon, CheckCircleIcon, CopyIcon, cx, DownloadIcon, LineButton, PrinterIcon, UnpaidBadge, VoidBadge } from '../../kit';
 import { ClientServiceCell, ReceiptAmount, ReceiptNumberCell } from './receiptCells';
 
-/** The column template shared by the line and the table header. */
-export const receiptColumns = '110px 92px 1fr 130px auto';
+/** The width of a line's strip of quick actions. */
+const actionStripWidth = 150;
+
+/** The column template of the lines and of their table header: the last
+ *  column is the action strip's whenever the lines have one, so that each
+ *  title stands over its column. */
+export const receiptColumns = (withActions: boolean) => `110px 92px 1fr 130px ${withActions ? `${actionStripWidth}px` : 'auto'}`;
 
 /** A line's height as drawn (two lines of text, its padding and rule), the
  *  first guess of a long list before its lines are measured. */
@@ -67,7 +72,7 @@ export function ReceiptRow({ receipt, onOpen, actions, index, measure, place, en
       data-index={index}
       ref={measure}
       className={cx('ledger-row group grid cursor-pointer items-center gap-3 px-4 py-3 text-left transition-colors hover:bg-surface-2/60', entry.className)}
-      style={{ gridTemplateColumns: receiptColumns, ...place, ...entry.style }}
+      style={{ gridTemplateColumns: receiptColumns(hasActions), ...place, ...entry.style }}
     >
       <div className="tabular font-mono text-xs text-paper-faint">{formatDateLabel(receipt.date)}</div>
       <ReceiptNumberCell receipt={receipt} />
@@ -79,7 +84,7 @@ export function ReceiptRow({ receipt, onOpen, actions, index, measure, place, en
       </div>
       <div>
         {hasActions && (
-          <div className="flex w-[150px] justify-end gap-0.5 opacity-0 transition-opacity group-hover:opacity-100 group-focus:opacity-100 group-focus-within:opacity-100">
+          <div className="flex justify-end gap-0.5 opacity-0 transition-opacity group-hover:opacity-100 group-focus:opacity-100 group-focus-within:opacity-100">
             {actions.onMarkPaid && unpaid && (
               <RowIconButton title="Mark paid" onClick={() => actions.onMarkPaid?.(receipt)}>
                 <CheckCircleIcon className="text-mint-deep" />

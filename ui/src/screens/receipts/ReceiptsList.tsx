@@ -150,7 +150,7 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
           <EmptyState title={empty.title} hint={empty.hint} />
         ) : (
           <>
-            <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns} />
+            <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns(true)} />
             <div ref={attach} style={box}>
               {indexes.map((i) => (
                 <ReceiptRow key={shown[i].id} receipt={shown[i]} index={i} onOpen={onOpen} actions={actions} measure={measure} place={place(i)} entry={entry(i)} />
@@ -166,7 +166,12 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
           </>
         )}
       </Card>
-      {message !== null && <p className="mt-3 text-xs text-paper-dim [overflow-wrap:anywhere]">{message}</p>}
+      {/* Held at the foot of the view while the list runs on below it, so
+          that an action on any line shows its result where it was taken: on
+          the page's own ground over the lines scrolling behind, and down
+          into the main area's bottom padding (2rem), where no line shows
+          beneath it. */}
+      {message !== null && <p className="sticky -bottom-8 mt-1 bg-ink py-2 text-xs text-paper-dim [overflow-wrap:anywhere]">{message}</p>}
     </div>
   );
 }
