@@ -24,7 +24,7 @@ export interface DashboardScreenProps {
 }
 
 export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpenDirectory, onOpenSettings, onBillPerson }: DashboardScreenProps) {
-  const { stats, reminders, recent, unpaid, name, reloadReceipts } = useDashboardLoads();
+  const { stats, reminders, recent, unpaid, name, statsFailure, receiptsFailure, reloadReceipts } = useDashboardLoads();
   const actionCard = useRef<HTMLDivElement | null>(null);
 
   const count = actionsCount(reminders, unpaid);
@@ -37,7 +37,7 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
 
       <div className="mt-6 grid gap-5" style={{ gridTemplateColumns: 'minmax(0, 1fr) 300px' }}>
         <div className="@container min-w-0">
-          <MonthPanel stats={stats} now={now} />
+          <MonthPanel stats={stats} failure={statsFailure} now={now} />
           <StatCards stats={stats} />
         </div>
         <NewReceiptCard onNewReceipt={onNewReceipt} />
@@ -60,7 +60,7 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
         <DirectoryCard stats={stats} onOpenDirectory={onOpenDirectory} />
       </div>
 
-      <RecentReceiptsCard recent={recent} reloadReceipts={reloadReceipts} onOpenReceipt={onOpenReceipt} onViewAll={onViewAll} />
+      <RecentReceiptsCard recent={recent} failure={receiptsFailure} reloadReceipts={reloadReceipts} onOpenReceipt={onOpenReceipt} onViewAll={onViewAll} />
     </div>
   );
 }

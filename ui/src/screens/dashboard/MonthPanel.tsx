@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { exportXlsx, saveDialog, type Stats } from '../../commands';
 import { formatCurrency } from '../../format';
-import { DownloadIcon } from '../../kit';
+import { DownloadIcon, LoadFailure } from '../../kit';
 import { currentMonthTitle, dash, monthPanelLine, reportFileName } from './rules';
 
 const reportMessageMs = 4000;
@@ -29,7 +29,14 @@ function ReceiptArt() {
   );
 }
 
-export function MonthPanel({ stats, now }: { stats: Stats | null; now: Date }) {
+export interface MonthPanelProps {
+  stats: Stats | null;
+  /** The failed stats load's text, shown in place of the line under the amount. */
+  failure: string | null;
+  now: Date;
+}
+
+export function MonthPanel({ stats, failure, now }: MonthPanelProps) {
   const [message, setMessage] = useState<string | null>(null);
   const timers = useRef<number[]>([]);
 
@@ -77,9 +84,14 @@ export function MonthPanel({ stats, now }: { stats: Stats | null; now: Date }) {
         <div data-testid="month-amount" className="tabular mt-4 font-display text-[64px] font-medium leading-none tracking-[-0.025em]">
           {stats ? formatCurrency(stats.month_amount) : dash}
         </div>
-        <div data-testid="month-line" className="mt-3 text-sm text-on-forest-dim">
-          {monthPanelLine(stats, message)}
-        </div>
+        {/* The report's message still comes first: it answers the user's own click. */}
+        {stats === null && failure !== null && message === null ? (
+          <LoadFailure text={failure} onForest className="mt-3" />
+        ) : (
+          <div data-testid="month-line" className="mt-3 text-sm text-on-forest-dim">
+            {monthPanelLine(stats, message)}
+          </div>
+        )}
       </div>
     </section>
   );

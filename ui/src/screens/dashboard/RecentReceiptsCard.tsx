@@ -1,19 +1,22 @@
 // The five newest receipts; an unpaid one is marked paid from its line.
 import { useEffect } from 'react';
 import type { Receipt } from '../../commands';
-import { Card, EmptyState, SectionTitle } from '../../kit';
+import { Card, EmptyState, LoadFailure, SectionTitle } from '../../kit';
 import { useReceiptActions } from '../receipts/useReceiptActions';
 import { LinkButton } from './LinkButton';
 import { RecentReceiptRow } from './RecentReceiptRow';
 
 export interface RecentReceiptsCardProps {
   recent: readonly Receipt[];
+  /** The last receipts load's text when it failed, shown above the lines it
+   *  left as they were, and never with the empty ledger's state. */
+  failure: string | null;
   reloadReceipts: () => void;
   onOpenReceipt: (receipt: Receipt) => void;
   onViewAll: () => void;
 }
 
-export function RecentReceiptsCard({ recent, reloadReceipts, onOpenReceipt, onViewAll }: RecentReceiptsCardProps) {
+export function RecentReceiptsCard({ recent, failure, reloadReceipts, onOpenReceipt, onViewAll }: RecentReceiptsCardProps) {
   // The dashboard has no line for an action's outcome: a failure goes to the console.
   const actions = useReceiptActions();
   useEffect(() => {
@@ -30,8 +33,9 @@ export function RecentReceiptsCard({ recent, reloadReceipts, onOpenReceipt, onVi
         <SectionTitle>Recent receipts</SectionTitle>
         <LinkButton onClick={onViewAll}>View all receipts </LinkButton>
       </div>
+      {failure !== null && <LoadFailure text={failure} className="px-5 pt-2 pb-4" />}
       {recent.length === 0 ? (
-        <EmptyState title="The ledger is empty" hint="Create the first receipt to get started." />
+        failure === null && <EmptyState title="The ledger is empty" hint="Create the first receipt to get started." />
       ) : (
         <div data-testid="recent-receipts">
           {recent.map((r, i) => (
