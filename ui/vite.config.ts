@@ -1,10 +1,11 @@
 import tailwindcss from '@tailwindcss/vite';
 import { defineConfig } from 'vitest/config';
-import { pageDefines } from './scripts/updaterEndpoint';
+import { pagePolicyPlugin } from './scripts/pagePolicy';
+import { pageDefines, updaterEndpoint } from './scripts/updaterEndpoint';
 
 export default defineConfig({
   base: '/',
-  plugins: [tailwindcss()],
+  plugins: [tailwindcss(), pagePolicyPlugin(updaterEndpoint())],
   define: pageDefines,
   oxc: { jsx: { runtime: 'automatic' } },
   build: {

@@ -104,6 +104,11 @@ own_driver_suite seeded "$top/tests/desktop/dashboard_start.py" \
 # sizes, from an empty data folder.
 own_driver_suite drawn "$top/tests/desktop/receipts_drawn.py" --artifacts "$artifacts"
 
+# What the page may load: a stored signature address on a local server that
+# counts requests, and loads of every kind aimed there, all refused.
+own_driver_suite policy "$top/tests/desktop/page_policy.py" \
+  --invoke "$top/build/bin/quorvi-invoke" --artifacts "$artifacts"
+
 # Every answer by the page extension, each as quorvi-invoke gives it, and the
 # program without its extension.
 own_driver_suite big "$top/tests/desktop/big_answers.py" --invoke "$top/build/bin/quorvi-invoke"

@@ -51,16 +51,21 @@ Promise.all(calls.map(([name, args], i) => window.__QUORVI_BRIDGE__.invoke(name,
 # The shell's bridge script run again in the real engine on a stand-in
 # handler that keeps the messages posted, with the answers given by hand as
 # the page extension gives them. Each case gives the calls' outcomes (or
-# "hung") and the messages posted.
+# "hung") and the messages posted. The script's source goes into this
+# driver script's own text (BRIDGE_SOURCE): the page's policy lets nothing
+# in the page evaluate text as script.
 ORDER = """
-const [source, done] = arguments;
+const [done] = arguments;
+const install = (window) => {
+BRIDGE_SOURCE
+};
 const make = (refuse) => {
   const posted = [];
   const window = { webkit: { messageHandlers: { quorvi: { postMessage: (text) => {
     if (refuse) throw new Error('the handler is gone');
     posted.push(JSON.parse(text));
   } } } } };
-  new Function('window', source)(window);
+  install(window);
   return { bridge: window.__QUORVI_BRIDGE__, posted };
 };
 const outcome = (promise) => Promise.race([
@@ -206,7 +211,7 @@ def main():
     session = program_session(options.driver, options.binary)
     try:
         check_window(checks, session, expected, "the window")
-        order = session.execute_async(ORDER, bridge_source())
+        order = session.execute_async(ORDER.replace("BRIDGE_SOURCE", bridge_source()))
         for case, want in ORDER_EXPECTED.items():
             checks.expect(f"the bridge, {case}", order.get(case), want)
     finally:

@@ -290,6 +290,18 @@ export function EmptyState({ title, hint, action }: { title: ReactNode; hint?: R
   );
 }
 
+/** A load that failed, drawn where its figures or lines would be: the core's
+ *  text, so that a ledger the core could not read never looks like an empty
+ *  one. The caller places it; on the forest panel it takes the panel's ink,
+ *  where the void red would not read. */
+export function LoadFailure({ text, onForest = false, className }: { text: string; onForest?: boolean; className?: string }) {
+  return (
+    <p role="alert" className={cx('text-sm font-medium [overflow-wrap:anywhere]', onForest ? 'text-on-forest' : 'text-void', className)}>
+      {text}
+    </p>
+  );
+}
+
 export function TableHeader({ cols, template }: { cols: readonly ReactNode[]; template: string }) {
   const id = useId();
   return (

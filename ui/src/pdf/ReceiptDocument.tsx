@@ -6,7 +6,7 @@
 import { Document, Image, Page, Text, View } from '@react-pdf/renderer';
 import type { Receipt } from '../commands';
 import { formatCurrency, formatDateLabel } from '../format';
-import { defaultBusinessProfile, defaultTemplate, type BusinessProfile, type ReceiptTemplate } from '../stores';
+import { defaultBusinessProfile, defaultTemplate, isSignatureImage, type BusinessProfile, type ReceiptTemplate } from '../stores';
 import { pdfColors, receiptStyles as s } from './styles';
 
 /** The fields of a receipt that the page prints. */
@@ -83,7 +83,7 @@ function bankBox(business: BusinessProfile) {
 }
 
 function signBlock(business: BusinessProfile) {
-  const hasImage = typeof business.signature === 'string' && business.signature.startsWith('data:image/');
+  const hasImage = isSignatureImage(business.signature);
   return (
     <View style={s.signBlock}>
       <Text style={s.signFor}>{`For ${business.name}`}</Text>

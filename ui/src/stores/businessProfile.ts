@@ -39,6 +39,13 @@ export function defaultBusinessProfile(): BusinessProfile {
   };
 }
 
+/** Whether a stored signature is one the page shows: a data URL of an image,
+ *  which loads nothing. A restored profile may hold any text there, an
+ *  address on the network too. */
+export function isSignatureImage(signature: unknown): signature is string {
+  return typeof signature === 'string' && signature.startsWith('data:image/');
+}
+
 export function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }

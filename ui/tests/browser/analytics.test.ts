@@ -48,13 +48,14 @@ describe('header and empty year', () => {
     expect(await page.locator('main h2').allInnerTexts()).toEqual(['MONTH BY MONTH', 'HOW MONEY COMES IN', 'TOP ORGANISATIONS', 'TOP CLIENTS · FY 2026-27']);
   });
 
-  it('draws nothing until the answer comes, and stays blank when it fails', async () => {
+  it('draws nothing until the answer comes; a failed load shows only its heading and the core\'s text', async () => {
     await pinnedAt(session, today);
     await showProgram(session);
     session.failing.set('get_analytics', 'disk I/O error');
     await nav(session.page, 'Analytics').click();
     await expect.poll(() => session.consoleErrors.some((e) => e.includes('disk I/O error'))).toBe(true);
-    expect(await session.page.locator('main').innerText()).toBe('');
+    await expect.poll(() => session.page.locator('main').innerText()).toBe('Analytics\n\ndisk I/O error');
+    expect(await session.page.getByRole('alert').innerText()).toBe('disk I/O error');
   });
 });
 

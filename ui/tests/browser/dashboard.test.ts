@@ -535,19 +535,25 @@ describe('loads', () => {
       expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '—', '0 this month']);
       expect(await page.getByTestId('month-bars').locator('[data-month]').count()).toBe(0);
       expect(await page.getByTestId('directory-counts').innerText()).toBe('People\n—\nOrganisations\n—\nPlaces\n—');
+      // Its text stands where the month's line would be.
+      expect(await page.locator('section[aria-label="This month"]').getByRole('alert').innerText()).toBe('database is locked');
+      expect(await page.getByTestId('month-line').count()).toBe(0);
     }],
     ['get_reminders', async (page) => {
       await loaded(page);
       await expect.poll(() => page.locator('[data-recent]').count()).toBe(1);
       // Only the unpaid row: no backup row, no deadlines.
       expect(await actionRows(page).allInnerTexts()).toHaveLength(1);
+      expect(await page.getByRole('alert').count()).toBe(0);
     }],
     ['list_receipts', async (page) => {
       await loaded(page);
       await expect.poll(() => actionRows(page).count()).toBe(3);
-      expect(await page.getByText('The ledger is empty').count()).toBe(1);
+      // Its text, not an empty ledger, where the newest receipts would be.
+      expect(await page.getByText('The ledger is empty').count()).toBe(0);
+      expect(await page.getByRole('alert').allInnerTexts()).toEqual(['database is locked']);
     }],
-  ])('a failed %s leaves its part empty and goes to the console', async (command, check) => {
+  ])('a failed %s leaves its part empty and goes to the console; the stats and the receipts say why in their place', async (command, check) => {
     await pinnedAt(session, today);
     await seed(session, { client_name: 'Asha Rao', amount: 1200, date: '2026-12-01', paid: false });
     session.failing.set(command, 'database is locked');

@@ -133,7 +133,7 @@ describe('people search and counts', () => {
     expect(await names(page, 'client')).toEqual(['Dinesh Pillai']);
   });
 
-  it('logs a failed load to the console and keeps the lists it had', async () => {
+  it('logs a failed load to the console and keeps the lists it had, with the core\'s text above them', async () => {
     const { page } = await directory();
     const logged: string[] = [];
     page.on('console', (message) => {
@@ -146,6 +146,7 @@ describe('people search and counts', () => {
     await expect.poll(() => logged.length).toBe(1);
     expect(await names(page, 'client')).toEqual(['Anand Krishnan', 'Bhavani Shankar', 'Chitra Raman', 'Dinesh Pillai']);
     expect(await tabs(page)).toEqual(['People4', 'Organisations2', 'Places3']);
+    expect(await page.getByRole('alert').innerText()).toBe('unable to open database file');
   });
 });
 

@@ -225,6 +225,24 @@ describe('Business', () => {
     expect(await slider.count()).toBe(0);
     expect(await page.getByText('Saved — next PDF uses it.').count()).toBe(0);
   });
+
+  it.each([
+    ['an address on the network', 'http://127.0.0.1:9/signature.png'],
+    ['an address of the page\'s own', '/quorvi.svg'],
+    ['a data URL that is no image', 'data:text/html,<p>signed</p>'],
+    ['no text', 42],
+  ])('a stored signature that is %s shows as none: only an image\'s data URL is drawn', async (_kind, signature) => {
+    const page = await open(() =>
+      ok(session, 'set_setting', { key: 'business_profile', value: JSON.stringify({ name: 'Rao & Associates', signature }) }),
+    );
+    await showSection(page, 'Business');
+    await field(page, 'Business name').waitFor();
+    expect(await field(page, 'Business name').inputValue()).toBe('Rao & Associates');
+    expect(await page.getByText('none uploaded').count()).toBe(1);
+    expect(await page.getByAltText('Signature preview').count()).toBe(0);
+    expect([await button(page, 'Upload signature').count(), await button(page, 'Remove').count()]).toEqual([1, 0]);
+    expect(await page.getByLabel('Signature size on receipt').count()).toBe(0);
+  });
 });
 
 describe('Services', () => {

@@ -1,9 +1,9 @@
 // The current financial year: its total, a bar per month, how the money
 // came in, the top organisations and the top clients. Read only.
 import { useEffect, useState } from 'react';
-import { getAnalytics, type Analytics } from '../../commands';
+import { errorText, getAnalytics, type Analytics } from '../../commands';
 import { barPercent, formatCompactCurrency, formatCurrency, formatDateLabel, formatMonthLabel } from '../../format';
-import { Card, cx, EmptyState, SectionTitle } from '../../kit';
+import { Card, cx, EmptyState, LoadFailure, SectionTitle } from '../../kit';
 import { receiptCount } from '../dashboard/rules';
 import { clientTracks, modeClass, modeShares } from './rules';
 
@@ -147,12 +147,26 @@ function TopClientsCard({ label, clients }: { label: string; clients: Analytics[
 
 export function AnalyticsScreen() {
   const [data, setData] = useState<Analytics | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
-    getAnalytics().then(setData, (reason: unknown) => console.error(reason));
+    getAnalytics().then(setData, (reason: unknown) => {
+      console.error(reason);
+      setFailure(errorText(reason));
+    });
   }, []);
 
-  if (data === null) return null;
+  if (data === null) {
+    if (failure === null) return null;
+    return (
+      <div className="view-enter mx-auto max-w-4xl">
+        <h1 className="font-display text-2xl font-medium text-paper">Analytics</h1>
+        <Card className="mt-6 px-5 py-4">
+          <LoadFailure text={failure} />
+        </Card>
+      </div>
+    );
+  }
 
   return (
     <div className="view-enter mx-auto max-w-4xl">

@@ -8,6 +8,9 @@ const longMonthNames = [
   'July', 'August', 'September', 'October', 'November', 'December',
 ] as const;
 
+/** A figure whose answer is missing. */
+export const dash = '—';
+
 /** "1 receipt", "3 receipts". */
 export function receiptCount(count: number): string {
   return `${count} receipt${count === 1 ? '' : 's'}`;

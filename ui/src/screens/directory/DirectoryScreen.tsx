@@ -2,7 +2,7 @@
 // its table and an inline form to add, edit or delete a record, and "Bill"
 // to start a receipt for a person.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { listClients, listOrgs, listPlaces, type Client, type Organization, type Place } from '../../commands';
+import { errorText, listClients, listOrgs, listPlaces, type Client, type Organization, type Place } from '../../commands';
 import { Button, Card, Input, Tabs } from '../../kit';
 import { ClientForm, OrganizationForm, PlaceForm } from './forms';
 import { ClientsTable, OrganizationsTable, PlacesTable } from './tables';
@@ -33,6 +33,8 @@ export function DirectoryScreen({ onBillClient }: DirectoryScreenProps) {
   const [tab, setTab] = useState<DirectoryTab>('people');
   const [lists, setLists] = useState<Lists>({ search: '', clients: [], orgs: [], places: [] });
   const [loaded, setLoaded] = useState(false);
+  // The last load's failure, shown in each table with the lists it left as they were.
+  const [failure, setFailure] = useState<string | null>(null);
   const [search, setSearch] = useState('');
   const [form, setForm] = useState<DirectoryFormState | null>(null);
   // Each opening of a form gets its own number, so the form starts afresh
@@ -46,8 +48,12 @@ export function DirectoryScreen({ onBillClient }: DirectoryScreenProps) {
       ([clients, orgs, places]) => {
         setLists({ search: searchText, clients, orgs, places });
         setLoaded(true);
+        setFailure(null);
       },
-      (reason: unknown) => console.error(reason),
+      (reason: unknown) => {
+        console.error(reason);
+        setFailure(errorText(reason));
+      },
     );
   }, []);
 
@@ -134,14 +140,15 @@ export function DirectoryScreen({ onBillClient }: DirectoryScreenProps) {
             key={lists.search}
             clients={lists.clients}
             loaded={loaded}
+            failure={failure}
             searching={searching}
             onEdit={editPerson}
             onBill={onBillClient}
             onAdd={addPerson}
           />
         )}
-        {tab === 'orgs' && <OrganizationsTable orgs={lists.orgs} loaded={loaded} onEdit={editOrg} onAdd={addOrg} />}
-        {tab === 'places' && <PlacesTable places={lists.places} loaded={loaded} onEdit={editPlace} onAdd={addPlace} />}
+        {tab === 'orgs' && <OrganizationsTable orgs={lists.orgs} loaded={loaded} failure={failure} onEdit={editOrg} onAdd={addOrg} />}
+        {tab === 'places' && <PlacesTable places={lists.places} loaded={loaded} failure={failure} onEdit={editPlace} onAdd={addPlace} />}
       </Card>
     </div>
   );

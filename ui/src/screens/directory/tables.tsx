@@ -3,7 +3,7 @@
 import { Fragment, memo, useCallback, type CSSProperties, type ReactNode } from 'react';
 import type { Client, Organization, Place } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
-import { Button, cx, EmptyState, TableHeader, Tag, useLines, type Lines } from '../../kit';
+import { Button, cx, EmptyState, LoadFailure, TableHeader, Tag, useLines, type Lines } from '../../kit';
 
 export const clientsGrid = 'minmax(0,1.6fr) 112px minmax(0,1.3fr) 120px 128px';
 export const organizationsGrid = 'minmax(0,1.6fr) 90px 90px minmax(0,1fr) 64px';
@@ -39,10 +39,12 @@ function DrawnLines({ lines: { attach, box, indexes }, children }: { lines: Line
 
 /** A table of records with ids: the kind's empty state once loaded with
  *  none, otherwise its header and its drawn lines, each drawn by `line`
- *  with the props it must carry. */
+ *  with the props it must carry. After a failed load the header, the
+ *  failure's text and the lines it left as they were. */
 function RecordTable<T extends { id: string }>({
   records,
   loaded,
+  failure,
   empty,
   cols,
   template,
@@ -50,6 +52,7 @@ function RecordTable<T extends { id: string }>({
 }: {
   records: readonly T[];
   loaded: boolean;
+  failure: string | null;
   empty: ReactNode;
   cols: ReactNode[];
   template: string;
@@ -57,10 +60,11 @@ function RecordTable<T extends { id: string }>({
 }) {
   const rowKey = useCallback((index: number) => records[index]?.id ?? index, [records]);
   const lines = useLines(records.length, lineHeight, rowKey);
-  if (loaded && records.length === 0) return <>{empty}</>;
+  if (failure === null && loaded && records.length === 0) return <>{empty}</>;
   return (
     <>
       <TableHeader cols={cols} template={template} />
+      {failure !== null && <LoadFailure text={failure} className="px-4 py-3" />}
       <DrawnLines lines={lines}>
         {(i) => <Fragment key={records[i].id}>{line(records[i], lineProps(lines, template, i))}</Fragment>}
       </DrawnLines>
@@ -115,6 +119,8 @@ const countClass = 'tabular font-mono text-sm text-paper-dim';
 export interface ClientsTableProps {
   clients: Client[];
   loaded: boolean;
+  /** The last load's text when it failed. */
+  failure: string | null;
   searching: boolean;
   onEdit: (client: Client) => void;
   onBill: (client: Client) => void;
@@ -147,11 +153,12 @@ function ClientLine({ client, line, onEdit, onBill }: { client: Client; line: Li
   );
 }
 
-export const ClientsTable = memo(function ClientsTable({ clients, loaded, searching, onEdit, onBill, onAdd }: ClientsTableProps) {
+export const ClientsTable = memo(function ClientsTable({ clients, loaded, failure, searching, onEdit, onBill, onAdd }: ClientsTableProps) {
   return (
     <RecordTable
       records={clients}
       loaded={loaded}
+      failure={failure}
       empty={
         searching ? (
           <EmptyState title="No one matches" hint="Try a different name, PAN, or place." />
@@ -169,15 +176,18 @@ export const ClientsTable = memo(function ClientsTable({ clients, loaded, search
 export interface OrganizationsTableProps {
   orgs: Organization[];
   loaded: boolean;
+  /** The last load's text when it failed. */
+  failure: string | null;
   onEdit: (org: Organization) => void;
   onAdd: () => void;
 }
 
-export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loaded, onEdit, onAdd }: OrganizationsTableProps) {
+export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loaded, failure, onEdit, onAdd }: OrganizationsTableProps) {
   return (
     <RecordTable
       records={orgs}
       loaded={loaded}
+      failure={failure}
       empty={
         <NothingYet title="No organisations yet" hint="Schools, offices, societies — any group whose people you bill." add="+ Add organisation" onAdd={onAdd} />
       }
@@ -201,15 +211,18 @@ export const OrganizationsTable = memo(function OrganizationsTable({ orgs, loade
 export interface PlacesTableProps {
   places: Place[];
   loaded: boolean;
+  /** The last load's text when it failed. */
+  failure: string | null;
   onEdit: (place: Place) => void;
   onAdd: () => void;
 }
 
-export const PlacesTable = memo(function PlacesTable({ places, loaded, onEdit, onAdd }: PlacesTableProps) {
+export const PlacesTable = memo(function PlacesTable({ places, loaded, failure, onEdit, onAdd }: PlacesTableProps) {
   return (
     <RecordTable
       records={places}
       loaded={loaded}
+      failure={failure}
       empty={
         <NothingYet title="No places yet" hint="Villages, branches, campuses — link them to an organisation, or keep them independent." add="+ Add place" onAdd={onAdd} />
       }

@@ -1,9 +1,9 @@
 // Every receipt on record, newest first: a search, date and amount filters,
 // "Unpaid only", running totals, and quick actions on each line.
 import { useCallback, useEffect, useMemo, useState } from 'react';
-import { listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
+import { errorText, listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
 import { formatCurrency, readAmountBound } from '../../format';
-import { Card, cx, EmptyState, Input, TableHeader, useLines } from '../../kit';
+import { Card, cx, EmptyState, Input, LoadFailure, TableHeader, useLines } from '../../kit';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
 import { receiptColumns, receiptLineHeight, ReceiptRow } from './ReceiptRow';
 import { useReceiptActions } from './useReceiptActions';
@@ -43,6 +43,9 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
   const [text, setText] = useState<QueryText>({ search: '', dateFrom: '', dateTo: '', amountMin: '', amountMax: '' });
   const [rows, setRows] = useState<Receipt[]>([]);
   const [loaded, setLoaded] = useState(false);
+  // The last load's failure: the lines stay, but no total or empty state
+  // speaks for a ledger that was not read.
+  const [failure, setFailure] = useState<string | null>(null);
   const [showFilters, setShowFilters] = useState(false);
   const receiptActions = useReceiptActions();
   const { message, setMessage } = receiptActions;
@@ -62,9 +65,13 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
       (answer) => {
         setRows(answer);
         setLoaded(true);
+        setFailure(null);
         if (!keepPlace) restart();
       },
-      (reason: unknown) => console.error(reason),
+      (reason: unknown) => {
+        console.error(reason);
+        setFailure(errorText(reason));
+      },
     );
   }, [restart]);
 
@@ -146,23 +153,26 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
       )}
 
       <Card className="mt-5 overflow-hidden">
-        {empty ? (
+        {empty && failure === null ? (
           <EmptyState title={empty.title} hint={empty.hint} />
         ) : (
           <>
             <TableHeader cols={['Date', 'No.', 'Client · Service', 'Amount', '']} template={receiptColumns(true)} />
+            {failure !== null && <LoadFailure text={failure} className="px-4 py-3" />}
             <div ref={attach} style={box}>
               {indexes.map((i) => (
                 <ReceiptRow key={shown[i].id} receipt={shown[i]} index={i} onOpen={onOpen} actions={actions} measure={measure} place={place(i)} entry={entry(i)} />
               ))}
             </div>
-            <div className="flex items-baseline justify-between bg-surface-2/50 px-4 py-2.5" data-testid="receipts-footer">
-              <div className="text-xs text-paper-faint">
-                {count}
-                {!unpaidOnly && unpaidSum > 0 && <span className="ml-2 font-medium text-amber">{`${formatCurrency(unpaidSum)} unpaid`}</span>}
+            {failure === null && (
+              <div className="flex items-baseline justify-between bg-surface-2/50 px-4 py-2.5" data-testid="receipts-footer">
+                <div className="text-xs text-paper-faint">
+                  {count}
+                  {!unpaidOnly && unpaidSum > 0 && <span className="ml-2 font-medium text-amber">{`${formatCurrency(unpaidSum)} unpaid`}</span>}
+                </div>
+                <div className="tabular font-display text-base font-medium text-paper">{formatCurrency(shownSum)}</div>
               </div>
-              <div className="tabular font-display text-base font-medium text-paper">{formatCurrency(shownSum)}</div>
-            </div>
+            )}
           </>
         )}
       </Card>

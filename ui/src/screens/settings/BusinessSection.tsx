@@ -3,7 +3,7 @@
 import { useEffect, useState, type ReactNode } from 'react';
 import { errorText, openDialog, processSignatureImage } from '../../commands';
 import { Button, Card, Field, Input, SectionTitle, cx } from '../../kit';
-import { loadBusinessProfile, saveBusinessProfile, type BankDetails, type BusinessProfile } from '../../stores';
+import { isSignatureImage, loadBusinessProfile, saveBusinessProfile, type BankDetails, type BusinessProfile } from '../../stores';
 import { signaturePreviewHeight, signatureSizeRange } from './settingsRules';
 import { StatusLine, type SetStatus } from './StatusLine';
 
@@ -129,7 +129,7 @@ function SignatureBlock({
   onRemove: () => void;
   onSize: (height: number) => void;
 }) {
-  const has = profile.signature !== '';
+  const has = isSignatureImage(profile.signature);
   let preview: ReactNode;
   if (has) {
     preview = (
