@@ -184,6 +184,10 @@ class Candidate {
     // can only name the program's tables.
     store::ensure_tables(ledger_);
     ledger_.exec("ATTACH '' AS incoming");
+    // Both are built and read whole: held in memory (up to a bound far
+    // above a practice's years) instead of spilling to their files and
+    // being read back from there page by page.
+    ledger_.exec("PRAGMA main.cache_size = -262144; PRAGMA incoming.cache_size = -262144");
     refusing(kNotValid, [&] {
       copy_database(source, raw, kIncoming);
       check_copy();
