@@ -16,18 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> file_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A database file of any shape, written with the engine directly.
 void make_database(const fs::path& path, const char* sql) {
   store::Connection conn = store::Connection::open(path.string());
