@@ -334,7 +334,8 @@ std::vector<Case> file_cases() {
          return Json{{"path", (d.dir / "export.xlsx").string()}};
        },
        [](SizeData& d, const Json&) {
-         files::write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string());
+         files::write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string(),
+                                      store::ledger_files(*d.app));
        }},
       // The floor of a backup or a restore is a plain copy of the file.
       {"backup_db", "backup_db", 0, true, nullptr,

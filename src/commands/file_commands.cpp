@@ -26,14 +26,14 @@ Json export_xlsx_command(const platform::App& app, const Args& args) {
   const std::string path = args.text("path");
   platform::check_file_name(path);
   store::Connection conn = store::open_app_db(app);
-  return files::write_export_workbook(conn, path);
+  return files::write_export_workbook(conn, path, store::ledger_files(app));
 }
 
-Json save_pdf_command(const platform::App&, const Args& args) {
+Json save_pdf_command(const platform::App& app, const Args& args) {
   const std::string path = args.text("path");
   const std::vector<std::uint8_t> data = args.bytes("data");
   platform::check_file_name(path);
-  files::save_pdf_file(path, data);
+  files::save_pdf_file(path, store::ledger_files(app), data);
   return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/opener.h"
 #include "platform/process.h"
+#include "store/database.h"
 
 namespace quorvi::files {
 
@@ -38,8 +39,9 @@ bool send_to_printer(const std::filesystem::path& file) {
 
 }  // namespace
 
-void save_pdf_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  platform::write_file_atomically(path, bytes);
+void save_pdf_file(const std::filesystem::path& path, const platform::ProtectedFiles& keep,
+                   std::span<const std::uint8_t> bytes) {
+  platform::write_file_atomically(path, keep, bytes);
 }
 
 std::string print_pdf_file(const platform::App& app, std::span<const std::uint8_t> bytes) {
@@ -50,7 +52,9 @@ std::string print_pdf_file(const platform::App& app, std::span<const std::uint8_
 
   const std::filesystem::path file =
       folder / print_file_name(platform::file_stamp(app.clock().now()));
-  platform::write_file_atomically(file, bytes);
+  // The print folder is the user's to change: a link in it is followed like
+  // any other, but never onto the ledger.
+  platform::write_file_atomically(file, store::ledger_files(app), bytes);
 
   if (send_to_printer(file)) return "printed";
   platform::open_with_default_app(file);

@@ -395,7 +395,8 @@ void write_sheet(Workbook& book, lxw_format* money, const char* name,
 
 }  // namespace
 
-std::int64_t write_export_workbook(store::Connection& conn, const std::string& path) {
+std::int64_t write_export_workbook(store::Connection& conn, const std::string& path,
+                                   const platform::ProtectedFiles& keep) {
   const std::vector<receipts::Receipt> receipts =
       receipts::list_receipts(conn, receipts::ReceiptQuery{});
   const std::vector<directory::Client> people = directory::list_clients(conn);
@@ -407,7 +408,7 @@ std::int64_t write_export_workbook(store::Connection& conn, const std::string& p
   // one gave an empty workbook answered as success), and under no name until
   // the package is whole: a failure at any point keeps an earlier export at
   // the path as it was.
-  platform::replace_file(path, [&](platform::PendingFile& file) {
+  platform::replace_file(path, keep, [&](platform::PendingFile& file) {
     Workbook book(file.path().string(), file.folder().string());
     lxw_format* money = book.add_format();
     format_set_num_format(money, kMoneyFormat);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "store/sqlite.h"
 
 namespace quorvi::files {
@@ -13,11 +14,12 @@ namespace quorvi::files {
 // `path`: the sheets "Receipts", "People", "Organisations", "Places", each
 // with a bold, filled, frozen header row and fixed widths. The four queries
 // run first and the workbook is built in memory; it is staged and written
-// beside `path` and takes that name only once whole (links followed, what is
-// not a regular file never replaced). Gives the number of receipt rows.
-// Throws quorvi::Error with a query's database text, the file system's or
-// the workbook writer's text.
-std::int64_t write_export_workbook(store::Connection& conn, const std::string& path);
+// beside `path` and takes that name only once whole (links followed, none of
+// `keep` and nothing that is not a regular file ever replaced). Gives the
+// number of receipt rows. Throws quorvi::Error with `keep`'s refusal, a
+// query's database text, the file system's or the workbook writer's text.
+std::int64_t write_export_workbook(store::Connection& conn, const std::string& path,
+                                   const platform::ProtectedFiles& keep);
 
 // A text as it is handed to the workbook writer, so that a reader of the
 // cell gets the record's text back: the characters XML cannot carry that

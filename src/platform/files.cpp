@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "base/error.h"
@@ -53,6 +54,24 @@ void remove_abandoned(const std::filesystem::path& folder, const std::string& pr
     ::close(fd);
   }
   ::closedir(dir);
+}
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what stands at `path`, links followed; none when nothing
+// does (or it cannot be reached).
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
 }  // namespace
@@ -234,13 +253,33 @@ std::filesystem::path final_link_target(const std::filesystem::path& path) {
   fail_errno(ELOOP);
 }
 
-void replace_file(const std::filesystem::path& path,
+ProtectedFiles::ProtectedFiles(std::vector<std::filesystem::path> files, std::string refusal)
+    : files_(std::move(files)), refusal_(std::move(refusal)) {}
+
+void ProtectedFiles::check(const std::filesystem::path& target) const {
+  const std::filesystem::path written = final_link_target(target);
+  const std::optional<FileIdentity> existing = identity_of(written);
+  const std::optional<FileIdentity> folder =
+      existing ? std::nullopt : identity_of(folder_of(written));
+  for (const std::filesystem::path& file : files_) {
+    const std::filesystem::path own = final_link_target(file);
+    if (existing) {
+      if (identity_of(own) == existing) throw Error(refusal_);
+    } else if (folder && own.filename() == written.filename() &&
+               identity_of(folder_of(own)) == folder) {
+      throw Error(refusal_);
+    }
+  }
+}
+
+void replace_file(const std::filesystem::path& path, const ProtectedFiles& keep,
                   const std::function<void(PendingFile&)>& write) {
   // A link stays a link: the new content goes where it points, as a direct
   // write would put it.
   const std::filesystem::path target = final_link_target(path);
+  keep.check(target);
   check_replaceable(target);
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const std::filesystem::path folder = folder_of(target);
   // A short name of its own, so that it fits beside a target of any length.
   PendingFile file(folder, ".quorvi-");
   struct stat existing {};
@@ -251,8 +290,9 @@ void replace_file(const std::filesystem::path& path,
   file.commit_as(target);
 }
 
-void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  replace_file(path, [bytes](PendingFile& file) { file.write(bytes); });
+void write_file_atomically(const std::filesystem::path& path, const ProtectedFiles& keep,
+                           std::span<const std::uint8_t> bytes) {
+  replace_file(path, keep, [bytes](PendingFile& file) { file.write(bytes); });
 }
 
 void sync_folder(const std::filesystem::path& folder) {

@@ -107,17 +107,42 @@ void check_replaceable(const std::filesystem::path& path);
 // file system's text.
 std::filesystem::path final_link_target(const std::filesystem::path& path);
 
+// Files that no file written by the core may replace or take the name of
+// (the ledger and the engine's files beside it). Each is judged by the file
+// itself at the moment of the check, never by the text of a path: one that
+// exists by its device and inode, so that a symbolic link, a hard link or a
+// path through ".." that leads to it is caught; one that does not exist now
+// by the device and inode of its folder and its name, so that neither a
+// dangling link nor a new name makes a file the engine would take for one
+// of its own.
+class ProtectedFiles {
+ public:
+  // `refusal` is the text of the error a write aimed at one of them gets.
+  ProtectedFiles(std::vector<std::filesystem::path> files, std::string refusal);
+
+  // Throws quorvi::Error(refusal) when writing `target`, links followed as
+  // far as they exist, would replace or create one of the files.
+  void check(const std::filesystem::path& target) const;
+
+ private:
+  std::vector<std::filesystem::path> files_;
+  std::string refusal_;
+};
+
 // Writes the whole of `bytes` to `path`, replacing a file of that name only
 // once the new content is complete (a PendingFile in the same folder), with
 // the permissions of the file it replaces. A symbolic link at `path` is kept
-// and the file it points to is written. The folder must exist; what is not
-// a regular file is not replaced (check_replaceable).
-void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// and the file it points to is written. The folder must exist; none of
+// `keep` is written (ProtectedFiles::check), and what is not a regular file
+// is not replaced (check_replaceable); both are refused before anything is
+// written.
+void write_file_atomically(const std::filesystem::path& path, const ProtectedFiles& keep,
+                           std::span<const std::uint8_t> bytes);
 
-// Replaces `path` (links followed, as write_file_atomically does, and with
-// the permissions of the file replaced) with what `write` puts into the
-// PendingFile it is given, once `write` returned.
-void replace_file(const std::filesystem::path& path,
+// Replaces `path` (links followed, as write_file_atomically does, refused
+// as it refuses, and with the permissions of the file replaced) with what
+// `write` puts into the PendingFile it is given, once `write` returned.
+void replace_file(const std::filesystem::path& path, const ProtectedFiles& keep,
                   const std::function<void(PendingFile&)>& write);
 
 // Flushes a folder's entries (a rename or an unlink inside it) to the disk.

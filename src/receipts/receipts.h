@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ void validate_receipt_input(const PreparedReceipt& prepared);
 // numbers of any width included: "RCP-" and at least four digits.
 inline constexpr const char* kNextReceiptNumberQuery =
     "SELECT COALESCE(MAX(CAST(SUBSTR(receipt_number, 5) AS INTEGER)), 0) + 1 FROM receipts";
+// The running number of the next receipt, or nothing once the highest
+// number is the largest a number can be.
+std::optional<std::int64_t> next_running_number(store::Connection& conn);
+// "RCP-" and the next running number. Throws quorvi::Error "The ledger's
+// highest receipt number is too large to number another receipt" when there
+// is none.
 std::string next_receipt_number(store::Connection& conn);
 
 Receipt create_receipt(store::Connection& conn, const platform::Clock& clock,

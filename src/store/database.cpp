@@ -9,6 +9,8 @@ namespace quorvi::store {
 
 namespace {
 
+constexpr const char* kDbFileName = "receipts.db";
+
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS receipts (
   id TEXT PRIMARY KEY,
@@ -118,10 +120,25 @@ std::filesystem::path db_path(const platform::App& app) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) throw Error(ec.message());
-  return dir / "receipts.db";
+  return dir / kDbFileName;
 }
 
-void bring_up_to_date(Connection& conn) {
+platform::ProtectedFiles ledger_files(const platform::App& app) {
+  std::vector<std::filesystem::path> files;
+  try {
+    // The engine keeps its files beside the database file its links lead
+    // to, so that is where they are protected.
+    const std::filesystem::path db = platform::final_link_target(app.app_data_dir() / kDbFileName);
+    files = {db};
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) files.push_back(db.string() + suffix);
+  } catch (const Error&) {
+    // No data folder can be named: no ledger exists that a write could reach.
+  }
+  return platform::ProtectedFiles(std::move(files),
+                                  "That file is part of the ledger; choose another file");
+}
+
+void ensure_tables(Connection& conn) {
   conn.exec(kSchema);
   add_receipts_column(conn,
                       "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'client_id'",
@@ -129,6 +146,10 @@ void bring_up_to_date(Connection& conn) {
   add_receipts_column(conn,
                       "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'paid'",
                       "ALTER TABLE receipts ADD COLUMN paid INTEGER NOT NULL DEFAULT 1;");
+}
+
+void bring_up_to_date(Connection& conn) {
+  ensure_tables(conn);
   conn.exec(kSpeedIndexes);
   if (!read_setting(conn, "clients_backfilled")) {
     conn.exec(kBackfill);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/app.h"
+#include "platform/files.h"
 #include "store/sqlite.h"
 
 namespace quorvi::store {
@@ -13,8 +14,19 @@ namespace quorvi::store {
 // the file. Throws quorvi::Error with the file system's text.
 std::filesystem::path db_path(const platform::App& app);
 
-// Brings an open database up to date: the schema batch, the two column
-// migrations and the one-time people backfill.
+// The database file and the engine's files beside it (its rollback journal,
+// write-ahead log and shared memory), which no file the core writes may
+// replace or take the name of: a write aimed at one of them is refused with
+// "That file is part of the ledger; choose another file". Creates nothing;
+// without a data folder there is no ledger, and nothing is protected.
+platform::ProtectedFiles ledger_files(const platform::App& app);
+
+// The schema batch and the two column migrations: every table the program
+// uses with every column it reads, but not yet the indexes kept for speed.
+void ensure_tables(Connection& conn);
+
+// Brings an open database up to date: ensure_tables, the indexes kept for
+// speed and the one-time people backfill.
 void bring_up_to_date(Connection& conn);
 
 // Opens the file and brings it up to date. Every opening does this, so a

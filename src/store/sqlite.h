@@ -52,6 +52,7 @@ class Statement {
   double number(int column) const { return sqlite3_column_double(stmt_, column); }
   std::int64_t integer(int column) const;
   bool is_null(int column) const;
+  bool is_integer(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_INTEGER; }
 
  private:
   [[noreturn]] void column_type_error(int column) const;

@@ -16,18 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> file_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A database file of any shape, written with the engine directly.
 void make_database(const fs::path& path, const char* sql) {
   store::Connection conn = store::Connection::open(path.string());
@@ -165,6 +153,32 @@ TEST_F(BackupTest, MissingFolderFailsWithTheFileSystemTextAndKeepsTheLastDate) {
   EXPECT_FALSE(fs::exists(backups_ / "missing"));
 }
 
+// One page of the ledger overwritten with garbage, in a table that creating
+// receipts never reads: creates still succeed, but the copy is what restore
+// refuses, so the backup is no success: no file under the backup's name, and
+// the day of the last good backup stays.
+TEST_F(BackupTest, ADamagedLedgerIsNotBackedUp) {
+  ok("set_setting", {{"key", "last_backup"}, {"value", "2026-01-01"}});
+  for (int i = 0; i < 3; ++i) {
+    ok("save_org", {{"input", {{"name", "Org " + std::to_string(i)}}}});
+  }
+  const std::int64_t page =
+      count(live_db(), "SELECT rootpage FROM sqlite_schema WHERE name = 'organizations'");
+  const std::int64_t page_size = count(live_db(), "PRAGMA page_size");
+  {
+    std::fstream file(live_db(), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp((page - 1) * page_size);
+    file << std::string(static_cast<std::size_t>(page_size), '\x7f');
+  }
+  ok("create_receipt", {{"input", receipt_input()}});
+
+  EXPECT_EQ(error("backup_db", {{"destDir", backups_.string()}}),
+            "The ledger is damaged, so no backup was written");
+
+  EXPECT_TRUE(fs::is_empty(backups_));
+  EXPECT_EQ(ok("get_setting", {{"key", "last_backup"}}), "2026-01-01");
+}
+
 TEST_F(BackupTest, CopyAfterACrashHoldsTheLastCommittedState) {
   add_bulk_receipts();
   crash_during_rewrite(live_db());
@@ -230,8 +244,46 @@ class RestoreTest : public BackupTest {
     return error("restore_db", {{"srcPath", file.string()}});
   }
 
+  void expect_every_command_taken();
+
   fs::path fixture_ = dir_.path() / "fixture.db";
 };
+
+// After restoring a backup of one receipt (RCP-0007 of Rede Zir, ₹500,
+// id "old"): the receipt is there as it was, and creating, a second receipt
+// of the same person, voiding, the paid flag, editing, every report and the
+// export all succeed.
+void RestoreTest::expect_every_command_taken() {
+  const Json carried = ok("list_receipts", {{"query", Json::object()}});
+  ASSERT_EQ(carried.size(), 1u);
+  EXPECT_EQ(carried[0]["receipt_number"], "RCP-0007");
+  EXPECT_EQ(carried[0]["client_contact"], "98450");
+  EXPECT_EQ(carried[0]["amount"], 500);
+  EXPECT_EQ(carried[0]["paid"], true);
+  ASSERT_TRUE(carried[0]["client_id"].is_string());
+  tick();
+  const commands::Reply first =
+      call("create_receipt", {{"input", receipt_input("Rede Zir", 1500)}});
+  ASSERT_TRUE(first.ok) << first.error;
+  tick();
+  const commands::Reply second =
+      call("create_receipt", {{"input", receipt_input("Rede Zir", 2500)}});
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(first.value["receipt_number"], "RCP-0008");
+  EXPECT_EQ(second.value["receipt_number"], "RCP-0009");
+  EXPECT_EQ(first.value["client_id"], carried[0]["client_id"]);
+  EXPECT_EQ(second.value["client_id"], carried[0]["client_id"]);
+  ok("void_receipt", {{"id", first.value["id"]}});
+  ok("set_receipt_paid", {{"id", "old"}, {"paid", false}});
+  Json edit = receipt_input("Rede Zir", 1800);
+  edit["id"] = second.value["id"];
+  ok("update_receipt", {{"input", edit}});
+  EXPECT_EQ(ok("get_stats")["total_count"], 3);
+  EXPECT_EQ(ok("get_analytics")["top_clients"][0]["name"], "Rede Zir");
+  ok("get_reminders");
+  EXPECT_EQ(ok("export_xlsx", {{"path", (dir_.path() / "ledger.xlsx").string()}}), 3);
+  EXPECT_EQ(integrity(live_db()), "ok");
+}
 
 TEST_F(RestoreTest, RoundTripBringsBackReceiptsAndSettingsOfTheBackup) {
   const std::string id = ok("list_receipts", {{"query", Json::object()}})[0]["id"];
@@ -307,13 +359,113 @@ TEST_F(RestoreTest, OlderVersionIsMigratedAndBackfilled) {
   EXPECT_EQ(count(live_db(), "SELECT COUNT(*) FROM clients"), 1);
 }
 
+// Only the program's own tables are taken over: nothing of the program reads
+// another table, and the ledger holds nothing it did not make.
 TEST_F(RestoreTest, ForeignDatabaseBecomesAnEmptyLedger) {
   make_database(fixture_, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x');");
 
   EXPECT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 0);
 
   EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}}), Json::array());
-  EXPECT_EQ(count(live_db(), "SELECT COUNT(*) FROM notes"), 1);
+  EXPECT_EQ(count(live_db(), "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'notes'"), 0);
+}
+
+// The receipts table of a backup as another program (or an older version)
+// may have written it: the columns of ours, with `extra` inside client_name,
+// amount or status, or after the table.
+struct ReceiptsShape {
+  const char* name;
+  const char* client_name = "";
+  const char* amount = "";
+  const char* status = " CHECK (status IN ('active', 'void'))";
+  const char* after = "";
+  bool older = false;  // without client_id and paid, and without the directory
+};
+
+std::string receipts_table(const ReceiptsShape& shape) {
+  return std::string(
+             "CREATE TABLE receipts (id TEXT PRIMARY KEY, receipt_number TEXT NOT NULL "
+             "UNIQUE, client_name TEXT NOT NULL") +
+         shape.client_name +
+         ", client_contact TEXT, service_description TEXT NOT NULL, amount REAL NOT NULL" +
+         shape.amount +
+         ", amount_in_words TEXT NOT NULL, payment_mode TEXT NOT NULL, date TEXT NOT NULL, "
+         "status TEXT NOT NULL DEFAULT 'active'" +
+         shape.status + ", created_at TEXT NOT NULL" +
+         (shape.older ? "" : ", client_id TEXT, paid INTEGER NOT NULL DEFAULT 1") + ")" +
+         shape.after + ";";
+}
+
+// A backup whose tables are not the program's own takes every command after
+// the restore that a ledger of the program's own takes: the restored ledger
+// is made with the program's statements and only the rows are carried over.
+TEST_F(RestoreTest, RestoredLedgerTakesEveryCommandWhateverTheBackupsTableDefinitions) {
+  const ReceiptsShape shapes[] = {
+      {.name = "a unique client name", .client_name = " UNIQUE"},
+      {.name = "a check on the amount", .amount = " CHECK (amount < 1000)"},
+      {.name = "a check on the status narrower than ours",
+       .status = " CHECK (status IN ('active'))"},
+      {.name = "no rowid", .after = " WITHOUT ROWID"},
+      {.name = "an older version's, without client_id and paid", .older = true},
+  };
+  for (const ReceiptsShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    fs::remove(fixture_);
+    std::string sql = receipts_table(shape) +
+                      "INSERT INTO receipts (id, receipt_number, client_name, client_contact, "
+                      "service_description, amount, amount_in_words, payment_mode, date, status, "
+                      "created_at) VALUES ('old', 'RCP-0007', 'Rede Zir', '98450', 'Audit', 500, "
+                      "'Rupees Five Hundred Only', 'Cash', '2026-11-02', 'active', "
+                      "'2026-11-02T10:00:00+05:30');";
+    if (shape.older) {
+      make_database(fixture_, sql.c_str());
+    } else {
+      store::Connection conn = store::open_db(fixture_);
+      conn.exec(("DROP TABLE receipts;" + sql +
+                 "INSERT INTO clients (id, name, created_at) VALUES ('c1', 'Rede Zir', "
+                 "'2026-11-01T10:00:00+05:30'); UPDATE receipts SET client_id = 'c1';")
+                    .c_str());
+    }
+
+    ASSERT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 1);
+    expect_every_command_taken();
+  }
+}
+
+// The engine reads a number past the 64-bit range as the largest integer it
+// has, and the one after that as a real: such a ledger could give no next
+// number, so the backup is refused. One below the largest still restores.
+TEST_F(RestoreTest, ReceiptNumbersWithNoNextNumberAreRefused) {
+  const struct {
+    const char* number;
+    bool restored;
+  } cases[] = {
+      {"RCP-99999999999999999999", false},
+      {"RCP-9223372036854775807", false},
+      {"RCP-9223372036854775806", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    fs::remove(fixture_);
+    {
+      store::Connection conn = store::open_db(fixture_);
+      conn.prepare(
+              "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+              "amount, amount_in_words, payment_mode, date, created_at) VALUES ('far', ?1, "
+              "'Far', 'Audit', 1, 'Rupees One Only', 'Cash', '2026-01-01', "
+              "'2026-01-01T10:00:00+05:30')")
+          .bind(1, c.number)
+          .run();
+    }
+    if (!c.restored) {
+      EXPECT_EQ(restore(fixture_), "Backup file has a receipt number that is too large");
+      expect_live_data_untouched();
+      continue;
+    }
+    ASSERT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 1);
+    EXPECT_EQ(ok("create_receipt", {{"input", receipt_input()}})["receipt_number"],
+              "RCP-9223372036854775807");
+  }
 }
 
 TEST_F(RestoreTest, FileInWriteAheadLogModeIsRestoredWithoutALogBeside) {

@@ -30,15 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A backup holds every page of the ledger as it is; the engine's copy only
 // counts on in the header: the change counter, the schema cookie and the
 // version-valid-for number.
@@ -49,14 +40,6 @@ bool same_database(std::string copy, std::string original) {
     }
   }
   return copy == original;
-}
-
-std::set<std::string> file_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 class HostileImageTest : public CommandTest {

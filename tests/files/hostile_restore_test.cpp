@@ -21,19 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> file_names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
 class HostileRestoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -117,6 +104,29 @@ TEST_F(HostileRestoreTest, FilesTheProgramCannotUseAreRefusedAndTheLedgerStaysAs
       {"an organisation's name that is a blob", "UPDATE organizations SET name = X'01';"},
       {"a place's notes that are a blob", "UPDATE places SET notes = X'02';"},
       {"a setting that is a blob", "INSERT INTO settings VALUES ('business_profile', X'7B7D');"},
+      // Rows the program's own tables would never hold, in tables that let
+      // them in: rebuilt as the program's, the ledger cannot take them.
+      {"two receipts with one number",
+       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
+       "ALTER TABLE loose RENAME TO receipts;"
+       "UPDATE receipts SET receipt_number = 'RCP-0001' WHERE id = 'g2';"},
+      {"two receipts with one id",
+       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
+       "ALTER TABLE loose RENAME TO receipts; UPDATE receipts SET id = 'g1' WHERE id = 'g2';"},
+      {"a status that is neither active nor void",
+       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
+       "ALTER TABLE loose RENAME TO receipts; UPDATE receipts SET status = 'cancelled';"},
+      {"a receipt without a description",
+       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
+       "ALTER TABLE loose RENAME TO receipts;"
+       "UPDATE receipts SET service_description = NULL WHERE id = 'g4';"},
+      {"receipts without an amount column",
+       "DROP INDEX idx_receipts_fy; DROP INDEX idx_receipts_client_id;"
+       "DROP INDEX idx_receipts_name_nocase; ALTER TABLE receipts DROP COLUMN amount;"},
+      {"two organisations of one name",
+       "CREATE TABLE loose AS SELECT * FROM organizations; DROP TABLE organizations;"
+       "ALTER TABLE loose RENAME TO organizations;"
+       "INSERT INTO organizations VALUES ('o2', 'Zeta Traders', '', '', '2026-01-02');"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -153,6 +153,22 @@ TEST_F(ReceiptCreateTest, NumbersRunOnFromTheHighestEverUsed) {
   EXPECT_EQ(create(receipt_input())["receipt_number"], "RCP-10001");
 }
 
+// The engine reads a number past the 64-bit range as the largest integer it
+// has, and the one after that as a real: past the last number a create
+// answers a sentence of ours, never the engine's column type, and stores
+// nothing, not even the new person.
+TEST_F(ReceiptCreateTest, NumberingThatCannotGoOnIsRefusedAndStoresNothing) {
+  const char* kNoNext =
+      "The ledger's highest receipt number is too large to number another receipt";
+  insert_numbered("RCP-9223372036854775806");
+  EXPECT_EQ(create(receipt_input())["receipt_number"], "RCP-9223372036854775807");
+  EXPECT_EQ(error("create_receipt", {{"input", receipt_input("Nobody Yet")}}), kNoNext);
+  insert_numbered("RCP-99999999999999999999");
+  EXPECT_EQ(error("create_receipt", {{"input", receipt_input("Nobody Yet")}}), kNoNext);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM receipts"), 3);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM clients WHERE name = 'Nobody Yet'"), 0);
+}
+
 TEST_F(ReceiptCreateTest, LinksToTheGivenPersonElseTheNewestOfThatNameElseANewOne) {
   const Json first = create(receipt_input("Rede Zir"));
   const std::string rede = first["client_id"];

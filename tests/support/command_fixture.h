@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "commands/dispatch.h"
@@ -25,6 +26,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// A whole file's bytes ("" when it cannot be read), and a file made of them.
+std::string read_bytes(const std::filesystem::path& path);
+void write_bytes(const std::filesystem::path& path, const std::string& bytes);
+// The names of what a folder holds.
+std::set<std::string> file_names(const std::filesystem::path& folder);
 
 // A memory-backed folder (/dev/shm) when the machine has one, else the
 // temporary folder: tests that run thousands of commits need no disk syncs to
