@@ -12,15 +12,26 @@ export function FitText({ text, size, least, className, part }: { text: string; 
     if (!el) return;
     const fit = () => {
       el.style.fontSize = `${size}px`;
-      if (el.scrollWidth > el.clientWidth && el.clientWidth > 0) {
-        const fitting = Math.floor(((size * el.clientWidth) / el.scrollWidth) * 10) / 10;
+      if (el.scrollWidth <= el.clientWidth || el.clientWidth === 0) return;
+      // Glyph widths do not scale exactly with the size (hinting, rounding
+      // to pixels), so the proportional guess is checked and stepped down.
+      let fitting = Math.floor(((size * el.clientWidth) / el.scrollWidth) * 10) / 10;
+      for (;;) {
         el.style.fontSize = `${Math.max(fitting, least)}px`;
+        if (fitting <= least || el.scrollWidth <= el.clientWidth) return;
+        fitting = Math.floor((fitting - 0.5) * 10) / 10;
       }
     };
     fit();
     const watcher = new ResizeObserver(fit);
     watcher.observe(el.parentElement ?? el);
-    return () => watcher.disconnect();
+    // A face that arrives after the first fit draws wider or narrower
+    // without resizing the card.
+    document.fonts.addEventListener('loadingdone', fit);
+    return () => {
+      watcher.disconnect();
+      document.fonts.removeEventListener('loadingdone', fit);
+    };
   }, [text, size, least]);
   return (
     <div
