@@ -68,7 +68,7 @@ export function PreviewBox({ address, label, className }: PreviewBoxProps) {
       aria-label={label}
       aria-busy={state.busy}
       tabIndex={0}
-      className={cx('relative overflow-x-hidden overflow-y-auto bg-[#3a3f3d] [scrollbar-gutter:stable]', className)}
+      className={cx('relative overflow-x-hidden overflow-y-auto bg-[#3a3f3d] [scrollbar-gutter:stable_both-edges]', className)}
     >
       <div ref={holder} className="flex flex-col items-start gap-3 p-3 *:h-auto *:bg-white *:shadow-[0_1px_4px_rgba(0,0,0,0.35)]" />
       {!state.drawn && (
