@@ -23,11 +23,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
-from processes import children, process_start, program_pid, pss_kib  # noqa: E402
+from processes import children, cpu_wait, process_start, program_pid, pss_kib, web_process  # noqa: E402
 import preview  # noqa: E402
 from screen import Screen  # noqa: E402
 from drawn import IN_VIEW_FUNCTION  # noqa: E402
@@ -251,12 +250,17 @@ class Window:
         return self.session.execute_async(ROAD, name, args)
 
 
-def measure_window(options, size, db):
+def fresh_data(options, db):
+    """The driver's data folder made afresh, holding a copy of `db`."""
     data = pathlib.Path(options.data_home) / "com.nalvern.billing"
     if data.exists():
         shutil.rmtree(data)
     data.mkdir(parents=True)
     shutil.copyfile(db, data / "receipts.db")
+
+
+def measure_window(options, size, db):
+    fresh_data(options, db)
     row = {}
     window = Window(options.driver, options.driver_pid, options.launcher, options.binary)
     try:
@@ -352,6 +356,7 @@ class FormWindow(Window):
 
     def __init__(self, driver, driver_pid, launcher, binary, cap):
         super().__init__(driver, driver_pid, launcher, binary)
+        self.driver_pid = driver_pid
         self.session.timeout = cap
         self.cap = cap
         self.screen = Screen()
@@ -420,6 +425,14 @@ class FormWindow(Window):
             while time.time() < deadline and pathlib.Path(f"/proc/{self.pid}").exists():
                 time.sleep(0.1)
 
+    def end(self):
+        """Closes the session of a program that still runs (one that was
+        ended is gone already) and lets the driver settle."""
+        self.screen.close()
+        if self.pid is not None and pathlib.Path(f"/proc/{self.pid}").exists():
+            self.close()
+        time.sleep(1)
+
     def new_popup(self, before, left, width):
         for popup in self.screen.popups():
             if popup[0] not in before and popup[1] < left + width and popup[1] + popup[3] > left:
@@ -453,11 +466,7 @@ def measure_form(options, size, db, last):
     """One program: New Receipt to the form ready, a key to the suggestions,
     End to the footer. A figure is None when it did not come within its cap;
     a window that stopped answering is ended and the rest of the run left."""
-    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
-    if data.exists():
-        shutil.rmtree(data)
-    data.mkdir(parents=True)
-    shutil.copyfile(db, data / "receipts.db")
+    fresh_data(options, db)
     row = {"shown": None}  # a figure measured and not reached within its cap is None
     window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
     try:
@@ -520,10 +529,7 @@ def measure_form(options, size, db, last):
         window.kill()
         return row
     finally:
-        window.screen.close()
-        if window.pid is not None and pathlib.Path(f"/proc/{window.pid}").exists():
-            window.close()
-        time.sleep(1)
+        window.end()
     return row
 
 
@@ -537,6 +543,13 @@ const box = document.querySelector(`[role="img"][aria-label="${label}"]`);
 if (box !== null) return box.getAttribute('aria-busy') === 'false' && box.querySelector('canvas') !== null;
 return document.querySelector(`iframe[title="${label}"]`) !== null;
 """
+# The paid row with its stamp stands a little over half way down the page:
+# the box is scrolled to have it in the middle of its view.
+PREVIEW_TO_STAMP = """
+const box = document.querySelector(`[role="img"][aria-label="${arguments[0]}"]`);
+const page = box?.querySelector('canvas');
+if (page) box.scrollTop = page.offsetTop + page.offsetHeight * 0.55 - box.clientHeight / 2;
+"""
 PREVIEW_WATCH_S = 5.0  # seconds the screen is watched after a change
 PREVIEW_SETTLE_S = 2.0  # seconds a first picture is given before a change (a viewer draws late)
 
@@ -545,42 +558,29 @@ def timed_change(window, label, change):
     """Makes `change`, then for PREVIEW_WATCH_S probes the page (a trivial
     script, which waits for the page's thread) while another thread watches
     the box's picture on the screen. Gives the ms from the change to the
-    screen first showing the picture it settled on, and the longest probe;
-    None when the picture did not change."""
+    screen first showing the picture it settled on, and the longest probe
+    less the time the program's and the page's main threads and the
+    driver's threads sat ready to run while other work held every CPU (as
+    the walk counts a wait); None when the picture did not change."""
     region = preview.screen_region(window.session, label)
     if region is None:
         return None
-    seen = []
-    stop = threading.Event()
+    web = web_process(window.pid)
+    driver = [int(t) for t in os.listdir(f"/proc/{window.driver_pid}/task")]
 
-    def watch_screen():
-        screen = Screen()
-        try:
-            while not stop.is_set():
-                seen.append((time.perf_counter(), screen.digest(region)))
-                time.sleep(0.004)
-        finally:
-            screen.close()
+    def queued():
+        return cpu_wait(window.pid, [window.pid]) + cpu_wait(web, [web]) + cpu_wait(window.driver_pid, driver)
 
-    watcher = threading.Thread(target=watch_screen)
-    watcher.start()
-    try:
-        while not seen:
-            time.sleep(0.01)
-        before = seen[-1][1]
-        start = time.perf_counter()
+    with preview.ScreenWatch(region) as screen:
+        start = time.time()
         change()
         held = 0.0
-        while time.perf_counter() - start < PREVIEW_WATCH_S:
-            probe = time.perf_counter()
+        while time.time() - start < PREVIEW_WATCH_S:
+            probe, waited = time.perf_counter(), queued()
             window.script("return 0;")
-            held = max(held, time.perf_counter() - probe)
-    finally:
-        stop.set()
-        watcher.join()
-    final = seen[-1][1]
-    shown = next((at for at, digest in seen if at > start and digest == final), None)
-    if final == before or shown is None:
+            held = max(held, time.perf_counter() - probe - (queued() - waited))
+    shown, changed = screen.settled_after(start)
+    if not changed or shown is None:
         return None
     return {"drawn": (shown - start) * 1000, "held": held * 1000}
 
@@ -588,11 +588,7 @@ def timed_change(window, label, change):
 def measure_previews(options, db):
     """One program: a receipt's detail marked unpaid, then a key in the
     templates' "Document label", each to its new picture on the screen."""
-    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
-    if data.exists():
-        shutil.rmtree(data)
-    data.mkdir(parents=True)
-    shutil.copyfile(db, data / "receipts.db")
+    fresh_data(options, db)
     row = {}
     window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
 
@@ -611,6 +607,10 @@ def measure_previews(options, db):
         window.settle()
         window.click("(//main//*[@data-receipt])[1]")
         ready("Receipt preview")
+        # Mark unpaid changes the stamp, low on the page: the box is scrolled
+        # to it first (a viewer's frame shows a new page whole, wherever it was).
+        window.script(PREVIEW_TO_STAMP, "Receipt preview")
+        window.settle(0.5)
         row["detail"] = timed_change(window, "Receipt preview",
                                      lambda: window.click("//main//button[normalize-space()='Mark unpaid']"))
         window.click("//nav//button[normalize-space()='Templates']")
@@ -621,10 +621,7 @@ def measure_previews(options, db):
     except Stalled:
         window.kill()
     finally:
-        window.screen.close()
-        if window.pid is not None and pathlib.Path(f"/proc/{window.pid}").exists():
-            window.close()
-        time.sleep(1)
+        window.end()
     return row
 
 

@@ -5,6 +5,7 @@ import base64
 import pathlib
 import subprocess
 import tempfile
+import threading
 import time
 
 from screen import Screen
@@ -146,3 +147,47 @@ def screen_region(session, label):
     if origin is None or rect is None:
         return None
     return (origin[0] + int(rect[0]) + 2, origin[1] + int(rect[1]) + 40, int(rect[2]) - 30, int(rect[3]) - 44)
+
+
+class ScreenWatch:
+    """The digests of a region of the screen, taken every few milliseconds
+    by a thread of their own while the block runs, as (seconds since the
+    epoch, the clock the page's performance.timeOrigin keeps, digest); the
+    first is taken before the block."""
+
+    def __init__(self, region):
+        self.region = region
+        self.seen = []
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._watch)
+
+    def _watch(self):
+        screen = Screen()
+        try:
+            while not self._stop.is_set():
+                self.seen.append((time.time(), screen.digest(self.region)))
+                time.sleep(0.004)
+        finally:
+            screen.close()
+
+    def __enter__(self):
+        self._thread.start()
+        while not self.seen:
+            time.sleep(0.01)
+        return self
+
+    def __exit__(self, *_):
+        self._stop.set()
+        self._thread.join()
+
+    def settled_after(self, start):
+        """When the screen first showed the picture it ended on, after
+        `start`, and whether that picture differs from the one before."""
+        before, final = self.seen[0][1], self.seen[-1][1]
+        shown = next((at for at, digest in self.seen if at > start and digest == final), None)
+        return shown, final != before
+
+    def changed_after(self, start):
+        """When the screen first showed anything other than before `start`."""
+        before = next((digest for at, digest in reversed(self.seen) if at <= start), self.seen[0][1])
+        return next((at for at, digest in self.seen if at > start and digest != before), None)

@@ -12,12 +12,10 @@ import pathlib
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 import preview
 from receipts_road import Road, road_options, button, native_window, press
-from screen import Screen
 from webdriver import program_session
 
 STATUS = "//*[@data-testid='template-status']"
@@ -68,37 +66,18 @@ def timed_keys(road, region, xpath, text, settle=4):
     made, when the box put in the pages drawn from it, when the old page left
     the screen, and when the screen first showed the picture it settled on."""
     road.session.execute(WATCH)
-    seen = []
-    stop = threading.Event()
-
-    def watch_screen():
-        screen = Screen()
-        try:
-            while not stop.is_set():
-                seen.append((time.time() * 1000, screen.digest(region)))
-                time.sleep(0.004)
-        finally:
-            screen.close()
-
-    watcher = threading.Thread(target=watch_screen)
-    watcher.start()
-    while not seen:
-        time.sleep(0.01)
-    before = seen[0][1]
-    element = road.find(xpath)
-    road.session.command("POST", f"/element/{element}/value", {"text": text})
-    time.sleep(settle)
-    stop.set()
-    watcher.join()
+    with preview.ScreenWatch(region) as screen:
+        element = road.find(xpath)
+        road.session.command("POST", f"/element/{element}/value", {"text": text})
+        time.sleep(settle)
     watch = road.session.execute("const w = window.__previewWatch; w.stop(); return w;")
     key = watch["lastKey"]
-    final = seen[-1][1]
-    gone = next((at for at, digest in seen if at > key and digest != before), None)
-    shown = next((at for at, digest in seen if at > key and digest == final), None)
-    if not watch["address"] or not watch["drawn"] or gone is None or shown is None or final == before:
+    gone = screen.changed_after(key / 1000)
+    shown, changed = screen.settled_after(key / 1000)
+    if not watch["address"] or not watch["drawn"] or not changed or gone is None or shown is None:
         return None
     return {"toAddressMs": round(watch["address"] - key), "toDrawnMs": round(watch["drawn"] - key),
-            "oldGoneMs": round(gone - key), "toShownMs": round(shown - key), "renders": watch["renders"]}
+            "oldGoneMs": round(gone * 1000 - key), "toShownMs": round(shown * 1000 - key), "renders": watch["renders"]}
 
 
 def main():

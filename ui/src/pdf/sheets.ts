@@ -85,7 +85,8 @@ export class PdfSheets {
   }
 
   #report(): void {
-    const state = { drawn: this.#shown !== null, busy: !this.#closed && this.#wanted() !== null };
+    if (this.#closed) return;
+    const state = { drawn: this.#shown !== null, busy: this.#wanted() !== null };
     if (state.drawn === this.#reported.drawn && state.busy === this.#reported.busy) return;
     this.#reported = state;
     this.changed(state);

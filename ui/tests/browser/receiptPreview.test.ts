@@ -65,6 +65,16 @@ describe("the receipt detail's preview", () => {
     expect(await distanceTo(page, unpaid)).toBeLessThanOrEqual(sameDrawing);
     const cells = await drawnCells(page);
     expect(cellDistance(cells, popplerCells(paidBytes, cells))).toBeGreaterThan(sameDrawing + 4);
+
+    // The window made narrower: the page is drawn again to the narrower box.
+    try {
+      await page.setViewportSize({ width: 980, height: 640 });
+      await expect.poll(async () => (await layout(page)).sheets[0].pixels).toBeLessThan(drawn.sheets[0].pixels - 100);
+      expectFitted(await layout(page));
+      expect(await distanceTo(page, unpaid)).toBeLessThanOrEqual(sameDrawing);
+    } finally {
+      await page.setViewportSize({ width: 1240, height: 800 });
+    }
   });
 
   it('reads "Rendering preview…" until the first picture is drawn', async () => {
@@ -85,6 +95,7 @@ describe("the receipt detail's preview", () => {
     // Centred in the box.
     expect(Math.abs(text.x + text.width / 2 - (area.x + area.width / 2))).toBeLessThanOrEqual(2);
     expect(Math.abs(text.y + text.height / 2 - (area.y + area.height / 2))).toBeLessThanOrEqual(2);
+    await expectShot(page, await shootScreen(page, 'preview-detail-waiting-light'), 'light', box);
 
     lookup.resolve({ ok: { client: null, last_receipt: null } });
     await shownAddress(page);
@@ -184,19 +195,5 @@ describe('screenshots', () => {
     } finally {
       await page.setViewportSize({ width: 1240, height: 800 });
     }
-  });
-
-  it('the detail while its first picture is drawn', async () => {
-    const page = await fresh(session);
-    const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
-    const lookup = deferred<{ ok: unknown }>();
-    interceptCommand(session, 'client_autofill', () => lookup.promise);
-    await showList(page);
-    await row(page, receipt.receipt_number).click();
-    await previewBox(page).getByText('Rendering preview…').waitFor();
-    const png = await shootScreen(page, 'preview-detail-waiting-light');
-    await expectShot(page, png, 'light', previewBox(page));
-    lookup.resolve({ ok: { client: null, last_receipt: null } });
-    await shownAddress(page);
   });
 });
