@@ -558,7 +558,7 @@ def timed_change(window, label, change):
     """Makes `change`, then for PREVIEW_WATCH_S probes the page (a trivial
     script, which waits for the page's thread) while another thread watches
     the box's picture on the screen. Gives the ms from the change to the
-    screen first showing the picture it settled on, and the longest probe
+    last change of the picture on the screen, and the longest probe
     less the time the program's and the page's main threads and the
     driver's threads sat ready to run while other work held every CPU (as
     the walk counts a wait); None when the picture did not change."""
@@ -579,8 +579,8 @@ def timed_change(window, label, change):
             probe, waited = time.perf_counter(), queued()
             window.script("return 0;")
             held = max(held, time.perf_counter() - probe - (queued() - waited))
-    shown, changed = screen.settled_after(start)
-    if not changed or shown is None:
+    shown = screen.settled_after(start)
+    if shown is None:
         return None
     return {"drawn": (shown - start) * 1000, "held": held * 1000}
 

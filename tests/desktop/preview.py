@@ -181,11 +181,16 @@ class ScreenWatch:
         self._thread.join()
 
     def settled_after(self, start):
-        """When the screen first showed the picture it ended on, after
-        `start`, and whether that picture differs from the one before."""
-        before, final = self.seen[0][1], self.seen[-1][1]
-        shown = next((at for at, digest in self.seen if at > start and digest == final), None)
-        return shown, final != before
+        """When the screen last changed after `start` (it showed the picture
+        it ended on from then), or None when it did not change. A viewer
+        that loads a new page into its frame comes back to the same view,
+        so the end is when the changing stopped, not a picture unlike the
+        first."""
+        last = None
+        for (_, was), (at, digest) in zip(self.seen, self.seen[1:]):
+            if at > start and digest != was:
+                last = at
+        return last
 
     def changed_after(self, start):
         """When the screen first showed anything other than before `start`."""

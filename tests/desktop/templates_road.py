@@ -64,7 +64,7 @@ def timed_keys(road, region, xpath, text, settle=4):
     """Types text into the field as key presses, watching the preview on the
     screen, and gives in ms after the last key: when the new address was
     made, when the box put in the pages drawn from it, when the old page left
-    the screen, and when the screen first showed the picture it settled on."""
+    the screen, and when the screen last changed."""
     road.session.execute(WATCH)
     with preview.ScreenWatch(region) as screen:
         element = road.find(xpath)
@@ -73,8 +73,8 @@ def timed_keys(road, region, xpath, text, settle=4):
     watch = road.session.execute("const w = window.__previewWatch; w.stop(); return w;")
     key = watch["lastKey"]
     gone = screen.changed_after(key / 1000)
-    shown, changed = screen.settled_after(key / 1000)
-    if not watch["address"] or not watch["drawn"] or not changed or gone is None or shown is None:
+    shown = screen.settled_after(key / 1000)
+    if not watch["address"] or not watch["drawn"] or gone is None or shown is None:
         return None
     return {"toAddressMs": round(watch["address"] - key), "toDrawnMs": round(watch["drawn"] - key),
             "oldGoneMs": round(gone * 1000 - key), "toShownMs": round(shown * 1000 - key), "renders": watch["renders"]}
