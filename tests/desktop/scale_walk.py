@@ -37,7 +37,7 @@ import time
 
 from checks import Checks
 from drawn import IN_VIEW
-from processes import children, program_pid
+from processes import program_pid, web_process
 from screen import Screen
 from webdriver import Session, WebDriverError
 
@@ -187,13 +187,7 @@ class MainThreads:
         self.pid = pid
 
     def web_pid(self):
-        for child in children(self.pid):
-            try:
-                if pathlib.Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces"):
-                    return child
-            except OSError:
-                continue
-        return None
+        return web_process(self.pid)
 
     def sample(self):
         web = self.web_pid()
