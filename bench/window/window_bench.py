@@ -9,8 +9,10 @@ screenshots. Then, at 1,000, 3,000 and 10,000 people, the receipt form and
 the list's end, timed from outside (the form's suggestions may be the web
 view's own pop-up, which the page cannot see): "New Receipt" to the form
 ready, a key in "Client name" to its suggestions drawn, End in the receipts
-list to its footer drawn. Started by bench/window/run.sh, which brings up
-Xvfb and the driver."""
+list to its footer drawn. Last the previews, a change to the new picture on
+the screen and how long the page's thread was held meanwhile: "Mark unpaid"
+in a receipt's detail and a key in the templates' "Document label".
+Started by bench/window/run.sh, which brings up Xvfb and the driver."""
 import argparse
 import json
 import os
@@ -24,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tests" / "desktop"))
-from processes import children, process_start, program_pid, pss_kib  # noqa: E402
+from processes import children, cpu_wait, process_start, program_pid, pss_kib, web_process  # noqa: E402
+import preview  # noqa: E402
 from screen import Screen  # noqa: E402
 from drawn import IN_VIEW_FUNCTION  # noqa: E402
 from webdriver import Session, WebDriverError  # noqa: E402
@@ -247,12 +250,17 @@ class Window:
         return self.session.execute_async(ROAD, name, args)
 
 
-def measure_window(options, size, db):
+def fresh_data(options, db):
+    """The driver's data folder made afresh, holding a copy of `db`."""
     data = pathlib.Path(options.data_home) / "com.nalvern.billing"
     if data.exists():
         shutil.rmtree(data)
     data.mkdir(parents=True)
     shutil.copyfile(db, data / "receipts.db")
+
+
+def measure_window(options, size, db):
+    fresh_data(options, db)
     row = {}
     window = Window(options.driver, options.driver_pid, options.launcher, options.binary)
     try:
@@ -348,6 +356,7 @@ class FormWindow(Window):
 
     def __init__(self, driver, driver_pid, launcher, binary, cap):
         super().__init__(driver, driver_pid, launcher, binary)
+        self.driver_pid = driver_pid
         self.session.timeout = cap
         self.cap = cap
         self.screen = Screen()
@@ -416,6 +425,14 @@ class FormWindow(Window):
             while time.time() < deadline and pathlib.Path(f"/proc/{self.pid}").exists():
                 time.sleep(0.1)
 
+    def end(self):
+        """Closes the session of a program that still runs (one that was
+        ended is gone already) and lets the driver settle."""
+        self.screen.close()
+        if self.pid is not None and pathlib.Path(f"/proc/{self.pid}").exists():
+            self.close()
+        time.sleep(1)
+
     def new_popup(self, before, left, width):
         for popup in self.screen.popups():
             if popup[0] not in before and popup[1] < left + width and popup[1] + popup[3] > left:
@@ -449,11 +466,7 @@ def measure_form(options, size, db, last):
     """One program: New Receipt to the form ready, a key to the suggestions,
     End to the footer. A figure is None when it did not come within its cap;
     a window that stopped answering is ended and the rest of the run left."""
-    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
-    if data.exists():
-        shutil.rmtree(data)
-    data.mkdir(parents=True)
-    shutil.copyfile(db, data / "receipts.db")
+    fresh_data(options, db)
     row = {"shown": None}  # a figure measured and not reached within its cap is None
     window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
     try:
@@ -516,10 +529,99 @@ def measure_form(options, size, db, last):
         window.kill()
         return row
     finally:
-        window.screen.close()
-        if window.pid is not None and pathlib.Path(f"/proc/{window.pid}").exists():
-            window.close()
-        time.sleep(1)
+        window.end()
+    return row
+
+
+# --- the previews: a change to the new picture drawn -----------------------
+
+# The box has a finished picture: the pages the page draws, or (a build from
+# before the page drew them) the frame of the web view's own viewer.
+PREVIEW_READY = """
+const label = arguments[0];
+const box = document.querySelector(`[role="img"][aria-label="${label}"]`);
+if (box !== null) return box.getAttribute('aria-busy') === 'false' && box.querySelector('canvas') !== null;
+return document.querySelector(`iframe[title="${label}"]`) !== null;
+"""
+# The paid row with its stamp stands a little over half way down the page:
+# the box is scrolled to have it in the middle of its view.
+PREVIEW_TO_STAMP = """
+const box = document.querySelector(`[role="img"][aria-label="${arguments[0]}"]`);
+const page = box?.querySelector('canvas');
+if (page) box.scrollTop = page.offsetTop + page.offsetHeight * 0.55 - box.clientHeight / 2;
+"""
+PREVIEW_WATCH_S = 5.0  # seconds the screen is watched after a change
+PREVIEW_SETTLE_S = 2.0  # seconds a first picture is given before a change (a viewer draws late)
+
+
+def timed_change(window, label, change):
+    """Makes `change`, then for PREVIEW_WATCH_S probes the page (a trivial
+    script, which waits for the page's thread) while another thread watches
+    the box's picture on the screen. Gives the ms from the change to the
+    last change of the picture on the screen, and the longest probe
+    less the time the program's and the page's main threads and the
+    driver's threads sat ready to run while other work held every CPU (as
+    the walk counts a wait); None when the picture did not change."""
+    region = preview.screen_region(window.session, label)
+    if region is None:
+        return None
+    web = web_process(window.pid)
+    driver = [int(t) for t in os.listdir(f"/proc/{window.driver_pid}/task")]
+
+    def queued():
+        return cpu_wait(window.pid, [window.pid]) + cpu_wait(web, [web]) + cpu_wait(window.driver_pid, driver)
+
+    with preview.ScreenWatch(region) as screen:
+        start = time.time()
+        change()
+        held = 0.0
+        while time.time() - start < PREVIEW_WATCH_S:
+            probe, waited = time.perf_counter(), queued()
+            window.script("return 0;")
+            held = max(held, time.perf_counter() - probe - (queued() - waited))
+    shown = screen.settled_after(start)
+    if shown is None:
+        return None
+    return {"drawn": (shown - start) * 1000, "held": held * 1000}
+
+
+def measure_previews(options, db):
+    """One program: a receipt's detail marked unpaid, then a key in the
+    templates' "Document label", each to its new picture on the screen."""
+    fresh_data(options, db)
+    row = {}
+    window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
+
+    def ready(label):
+        deadline = time.time() + 30
+        while not window.script(PREVIEW_READY, label):
+            if time.time() > deadline:
+                raise Stalled()
+            time.sleep(0.1)
+        window.settle(PREVIEW_SETTLE_S)
+
+    try:
+        window.find("//main//*[@data-testid='recent-receipts']", timeout=30)
+        window.click("//nav//button[normalize-space()='Receipts']")
+        window.find("//main//*[@data-receipt]", timeout=30)
+        window.settle()
+        window.click("(//main//*[@data-receipt])[1]")
+        ready("Receipt preview")
+        # Mark unpaid changes the stamp, low on the page: the box is scrolled
+        # to it first (a viewer's frame shows a new page whole, wherever it was).
+        window.script(PREVIEW_TO_STAMP, "Receipt preview")
+        window.settle(0.5)
+        row["detail"] = timed_change(window, "Receipt preview",
+                                     lambda: window.click("//main//button[normalize-space()='Mark unpaid']"))
+        window.click("//nav//button[normalize-space()='Templates']")
+        ready("Template preview")
+        field = window.find("//main//input[@placeholder='RECEIPT']")
+        row["templates"] = timed_change(window, "Template preview",
+                                        lambda: window.call("POST", f"/element/{field}/value", {"text": "X"}))
+    except Stalled:
+        window.kill()
+    finally:
+        window.end()
     return row
 
 
@@ -567,6 +669,7 @@ def main():
     parser.add_argument("--form-cap", type=float, default=60,
                         help="seconds the form and its suggestions may take before the run gives up")
     parser.add_argument("--end-cap", type=float, default=10, help="seconds End may take to reach the footer")
+    parser.add_argument("--preview-sizes", default="50k", help="sizes for the previews drawn after a change")
     parser.add_argument("--table", help="also write the table to this file")
     options = parser.parse_args()
 
@@ -662,6 +765,20 @@ def main():
             f"{shown('form', options.form_cap, '> {cap:.0f} s')} | "
             f"{shown('key', options.form_cap, '> {cap:.0f} s')}{f' ({drawn_by})' if drawn_by else ''} | "
             f"{shown('end', options.end_cap, 'not in {cap:.0f} s')} |")
+    out()
+    out("| size | Mark unpaid in a detail → new picture drawn | the page's thread held meanwhile "
+        "| a key in the templates' Document label → new picture drawn | the page's thread held meanwhile |")
+    out("|---|---:|---:|---:|---:|")
+    for size in [s for s in options.preview_sizes.split(",") if s]:
+        db = prepared_db(options, size)
+        rows = [measure_previews(options, db) for _ in range(options.repeats)]
+
+        def figure(screen, key):
+            values = [r[screen][key] for r in rows if r.get(screen)]
+            return f"{min(values):.0f} ms" if values else "—"
+
+        out(f"| {size} | {figure('detail', 'drawn')} | {figure('detail', 'held')} | "
+            f"{figure('templates', 'drawn')} | {figure('templates', 'held')} |")
     if options.table:
         pathlib.Path(options.table).write_text("\n".join(lines) + "\n")
     return 0

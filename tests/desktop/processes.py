@@ -55,3 +55,26 @@ def pss_kib(pid):
         except OSError:
             pass
     return total
+
+
+def cpu_wait(pid, tids):
+    """Seconds the threads `tids` of process `pid` have sat ready to run
+    while other work held every CPU (from their schedstat)."""
+    waited = 0
+    for tid in tids:
+        try:
+            waited += int(pathlib.Path(f"/proc/{pid}/task/{tid}/schedstat").read_text().split()[1])
+        except (OSError, ValueError, IndexError):
+            pass
+    return waited / 1e9
+
+
+def web_process(pid):
+    """The web process below the program, which runs the page's thread."""
+    for child in children(pid):
+        try:
+            if pathlib.Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces"):
+                return child
+        except OSError:
+            continue
+    return None

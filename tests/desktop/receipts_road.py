@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Desktop test of the receipts road in the real window (under Xvfb), driven
 through WebKitWebDriver: issue a receipt from the form, see its detail with
-the PDF preview, mark it unpaid and paid, edit it, print it through the
+the PDF preview drawn by the page (the printed receipt's own pixels, no
+viewer frame), mark it unpaid and paid, edit it, print it through the
 stand-in spooler on PATH, save it through the native dialog, void it after a
 Yes in the native question, duplicate it, and find both in the list. The
 native dialogs are answered with key presses through xdotool. Run by
@@ -13,6 +14,7 @@ import sys
 import tempfile
 import time
 
+import preview
 from checks import Checks
 from webdriver import program_session, WebDriverError
 
@@ -95,7 +97,6 @@ def button(label):
 
 
 HEADING = "//main//h1"
-PREVIEW = "//iframe[@title='Receipt preview']"
 SUMMARY = "//*[@data-testid='receipt-summary']"
 
 
@@ -129,11 +130,12 @@ def main():
         road.wait("the detail of the new receipt", lambda: road.text(HEADING).startswith("RCP-"), True)
         number = road.text(HEADING)
         road.expect("it carries the Recorded stamp", road.count("//span[normalize-space()='Recorded']"), 1)
-        road.wait("the preview frame shows the PDF without the tool bar",
-                  lambda: (road.session.execute(
-                      "const f = document.querySelector('iframe[title=\"Receipt preview\"]');"
-                      " return f ? /^blob:.*#toolbar=0$/.test(f.src) : false;")), True)
-        time.sleep(2)  # let the viewer draw the page for the screenshot
+        road.wait("the preview is drawn by the page", lambda: preview.drawn(preview.state(session, "Receipt preview")),
+                  True, timeout=30)
+        shown = preview.state(session, "Receipt preview")
+        road.expect("no viewer frame in the page", shown["frames"], 0)
+        road.check("the page fitted to the box's width on the dark surround",
+                   preview.fitted(shown) and shown["background"] == "rgb(58, 63, 61)", str(shown))
         road.shot("receipt-detail")
 
         # Paid flag, both ways.
@@ -161,6 +163,10 @@ def main():
         road.expect("the spooler got that file", spooled[-1:] if spooled else [], [str(printed[0])] if printed else [])
         if printed:
             road.expect("the print file is a PDF", printed[0].read_bytes()[:5], b"%PDF-")
+            road.wait("the edited receipt's preview drawn", lambda: preview.drawn(preview.state(session, "Receipt preview")),
+                      True, timeout=30)
+            gap = preview.distance(session, "Receipt preview", printed[0])
+            road.check("the preview shows the printed receipt's own pixels", gap <= preview.SAME_DRAWING, f"{gap:.1f}")
 
         # Save through the native save dialog, answered with keys as a person
         # would: the whole path typed over the offered name. The dialog has

@@ -13,9 +13,7 @@ waits is a window that would not take a click or a key. While each step
 settles, a trivial call (the title) is made again and again; a step fails
 when the longest wait passes its budget: 250 ms, or for a step that asks
 for whole lists, the time of those lists through the bridge (measured first
-in the same window, on this machine at this hour) plus 250 ms; a step that
-shows a new preview likewise has the time the web view's own PDF viewer
-takes to show one (measured the same way) plus 250 ms. A wait is
+in the same window, on this machine at this hour) plus 250 ms. A wait is
 counted less the time the program's and the page's main threads and the
 driver sat ready to run while other work held every CPU (from
 /proc/PID/task/TID/schedstat): on a shared machine the scheduler's delay is
@@ -39,7 +37,7 @@ import time
 
 from checks import Checks
 from drawn import IN_VIEW, IN_VIEW_FUNCTION
-from processes import children, program_pid
+from processes import program_pid, web_process
 from screen import Screen
 from webdriver import Session, WebDriverError
 
@@ -58,6 +56,7 @@ HEADING = "//main//h1"
 CLIENT_NAME = ("(//label[.//span[normalize-space()='Client name']]//input"
                " | //input[@aria-label='Client name'] | //input[@list='known-clients'])[1]")
 FOOTER = "[data-testid=receipts-footer]"
+PREVIEW = "//main//*[@role='img']"  # a preview box, drawn by the page
 
 
 class Unanswered(Exception):
@@ -143,8 +142,8 @@ class TimedSession(Session):
     def __init__(self, driver, binary, cap):
         self.watch = Stopwatch()
         self.reset()
-        # No call waits for a frame's document to load (the previews are
-        # documents in frames): a call waits only for the window itself.
+        # No call waits for a document to load: a call waits only for the
+        # window itself.
         super().__init__(driver, {"alwaysMatch": {"pageLoadStrategy": "none", "webkitgtk:browserOptions": {
             "binary": binary, "args": ["--automation"]}}}, timeout=max(cap, 60))
         self.timeout = cap
@@ -188,13 +187,7 @@ class MainThreads:
         self.pid = pid
 
     def web_pid(self):
-        for child in children(self.pid):
-            try:
-                if pathlib.Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces"):
-                    return child
-            except OSError:
-                continue
-        return None
+        return web_process(self.pid)
 
     def sample(self):
         web = self.web_pid()
@@ -219,17 +212,6 @@ window.__QUORVI_BRIDGE__.invoke(name, args).then((rows) => {
 }, (error) => done({ error: String(error) }));
 """
 
-
-# A copy of the preview in the frame titled arguments[0], in a frame of its
-# own (see measure_viewer).
-VIEWER_COPY = """
-const shown = document.querySelector(`iframe[title="${arguments[0]}"]`);
-const copy = document.createElement('iframe');
-copy.id = 'viewer-copy';
-copy.style.cssText = 'position:fixed;left:0;top:0;width:640px;height:720px;opacity:0.01;pointer-events:none';
-copy.src = shown.src;
-document.body.appendChild(copy);
-"""
 
 RECT = """
 const element = arguments[0];
@@ -473,25 +455,6 @@ class Walk(Checks):
             times = " / ".join(f"{run['ms']:.0f}" for run in runs)
             print(f"     {name}: {runs[1]['count']} rows, the whole bridge call {times} ms", flush=True)
 
-    def measure_viewer(self, frame_title):
-        """How long the web view's own PDF viewer holds the window to show a
-        receipt: the preview on screen is loaded again into a frame of its
-        own, three times, each probed as a step is. The median is the
-        allowance of a step that shows a new preview, as a list's time is
-        for a step that asks for the list: the viewer draws on the page's
-        thread whatever the page does."""
-        waits = []
-        for _ in range(3):
-            result = self.step("the PDF viewer showing the preview again", lambda: self.js(VIEWER_COPY, frame_title),
-                               lambda: self.js("return document.getElementById('viewer-copy') !== null;"),
-                               settle=1.5, judge=False)
-            waits.append(result["waited"] * 1000)
-            self.js("document.getElementById('viewer-copy').remove();")
-        waits.sort()
-        self.lists["preview"] = {"ms": waits[1]}
-        print(f"     the PDF viewer: a preview shown again holds the window {' / '.join(f'{w:.0f}' for w in waits)} ms",
-              flush=True)
-
     def footer_starts(self, prefix):
         return lambda: (self.text(FOOTER) or "").startswith(prefix)
 
@@ -628,18 +591,17 @@ class Walk(Checks):
 
     def templates(self):
         self.nav("Templates", lambda: self.exists("//main//*[@data-template]")
-                 and self.exists("//main//iframe[@title='Template preview']"), asks=("list_receipts",))
-        self.measure_viewer("Template preview")
+                 and self.exists(f"{PREVIEW}[@aria-label='Template preview']//canvas"), asks=("list_receipts",))
         status = "[data-testid=template-status]"
         self.step("Templates: the footer line edited, the preview drawn again",
                   lambda: self.type("//main//label[.//span[normalize-space()='Footer line']]//input", "With thanks."),
-                  lambda: self.text(status) == "Unsaved changes", asks=("preview",), settle=1.5)
+                  lambda: self.text(status) == "Unsaved changes", settle=1.5)
         self.step("Templates: Save template", lambda: self.click("//main//button[normalize-space()='Save template']"),
-                  lambda: self.text(status) == "Saved.", asks=("preview",))
+                  lambda: self.text(status) == "Saved.")
         count = len(self.session.command("POST", "/elements", {"using": "css selector", "value": "main [data-template]"}))
         self.step("Templates: New template", lambda: self.click("//main//button[normalize-space()='New template']"),
                   lambda: len(self.session.command("POST", "/elements", {
-                      "using": "css selector", "value": "main [data-template]"})) == count + 1, asks=("preview",), settle=1.5)
+                      "using": "css selector", "value": "main [data-template]"})) == count + 1, settle=1.5)
 
     def open_first_receipt(self, name):
         first = {}
@@ -648,14 +610,8 @@ class Walk(Checks):
             first["number"] = self.js("return document.querySelector('main [data-receipt]').dataset.receipt;")
             self.click("(//main//*[@data-receipt])[1]")
 
-        # The detail shows a new preview: its budget has the viewer's time,
-        # measured on this preview when no screen before has measured it.
-        result = self.step(name, act, lambda: self.text("main h1") == first["number"]
-                           and self.exists("//main//iframe[@title='Receipt preview']"), settle=1.5, judge=False)
-        if "preview" not in self.lists:
-            self.measure_viewer("Receipt preview")
-        result["asks"] = ("preview",)
-        self.judge(result)
+        self.step(name, act, lambda: self.text("main h1") == first["number"]
+                  and self.exists(f"{PREVIEW}[@aria-label='Receipt preview']//canvas"), settle=1.5)
 
     def receipt_detail(self):
         receipts = self.lists["list_receipts"]

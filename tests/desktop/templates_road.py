@@ -12,14 +12,12 @@ import pathlib
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
+import preview
 from receipts_road import Road, road_options, button, native_window, press
-from screen import Screen
 from webdriver import program_session
 
-PREVIEW = "//iframe[@title='Template preview']"
 STATUS = "//*[@data-testid='template-status']"
 NAME = "//label[.//span[normalize-space()='Name']]//input"
 DOC_LABEL = "//input[@placeholder='RECEIPT']"
@@ -32,89 +30,54 @@ def entries(road):
         ".map((b) => b.textContent + (b.querySelector('[title=\"Default for printing\"]') ? ' *' : ''));")
 
 
-# Notes, in the page, when the last key went down and when the preview frame
-# got a new address (both as epoch ms), and how many addresses came.
+# Notes, in the page, when the last key went down, when the first new PDF
+# address was made and when the box put in pages drawn from it (as epoch
+# ms), and how many addresses came.
 WATCH = """
-const frame = document.querySelector('iframe[title="Template preview"]');
-const watch = { lastKey: 0, address: 0, renders: 0 };
+const box = document.querySelector('[role="img"][aria-label="Template preview"]');
+const watch = { lastKey: 0, address: 0, drawn: 0, renders: 0 };
 window.__previewWatch = watch;
-const onKey = () => { watch.lastKey = performance.timeOrigin + performance.now(); };
+const now = () => performance.timeOrigin + performance.now();
+const onKey = () => { watch.lastKey = now(); };
 document.addEventListener('keydown', onKey, true);
-const observer = new MutationObserver(() => {
-  watch.renders += 1;
-  if (watch.renders === 1) watch.address = performance.timeOrigin + performance.now();
+const make = URL.createObjectURL;
+URL.createObjectURL = (object) => {
+  if (object instanceof Blob && object.type === 'application/pdf') {
+    watch.renders += 1;
+    if (watch.renders === 1) watch.address = now();
+  }
+  return make(object);
+};
+const observer = new MutationObserver((records) => {
+  if (watch.address && !watch.drawn
+      && records.some((r) => [...r.addedNodes].some((n) => n instanceof HTMLCanvasElement))) watch.drawn = now();
 });
-observer.observe(frame, { attributes: true, attributeFilter: ['src'] });
-watch.stop = () => { document.removeEventListener('keydown', onKey, true); observer.disconnect(); };
+observer.observe(box, { childList: true, subtree: true });
+watch.stop = () => {
+  document.removeEventListener('keydown', onKey, true);
+  URL.createObjectURL = make;
+  observer.disconnect();
+};
 """
-
-MARKER = (255, 0, 254)
-
-
-def preview_region(road):
-    """The preview frame's rectangle on the screen: the page paints a marker
-    at its own top left corner for as long as it takes to find it."""
-    road.session.execute(
-        "const m = document.createElement('div'); m.id = 'screen-marker';"
-        " m.style.cssText = 'position:fixed;left:0;top:0;width:16px;height:16px;z-index:2147483647;"
-        "background:rgb(%d,%d,%d)'; document.body.append(m);" % MARKER)
-    screen = Screen()
-    try:
-        deadline = time.time() + 5
-        origin = None
-        while origin is None and time.time() < deadline:
-            time.sleep(0.2)
-            origin = screen.find(MARKER, 1600, 1000)
-    finally:
-        screen.close()
-    road.session.execute("document.getElementById('screen-marker').remove();")
-    if origin is None:
-        return None
-    rect = road.session.execute(
-        "const r = document.querySelector('iframe[title=\"Template preview\"]').getBoundingClientRect();"
-        " return [r.left, r.top, r.width, r.height];")
-    # The page itself: without the viewer's tool bar at the top, and without
-    # its scroll bar at the right, which fades in and out on its own.
-    return (origin[0] + int(rect[0]) + 2, origin[1] + int(rect[1]) + 40, int(rect[2]) - 30, int(rect[3]) - 44)
-
 
 def timed_keys(road, region, xpath, text, settle=4):
     """Types text into the field as key presses, watching the preview on the
-    screen, and gives in ms after the last key: when the frame got its new
-    address, when the old page left the screen, and when the screen first
-    showed the picture it settled on (the viewer's spinner gone)."""
+    screen, and gives in ms after the last key: when the new address was
+    made, when the box put in the pages drawn from it, when the old page left
+    the screen, and when the screen last changed."""
     road.session.execute(WATCH)
-    seen = []
-    stop = threading.Event()
-
-    def watch_screen():
-        screen = Screen()
-        try:
-            while not stop.is_set():
-                seen.append((time.time() * 1000, screen.digest(region)))
-                time.sleep(0.004)
-        finally:
-            screen.close()
-
-    watcher = threading.Thread(target=watch_screen)
-    watcher.start()
-    while not seen:
-        time.sleep(0.01)
-    before = seen[0][1]
-    element = road.find(xpath)
-    road.session.command("POST", f"/element/{element}/value", {"text": text})
-    time.sleep(settle)
-    stop.set()
-    watcher.join()
+    with preview.ScreenWatch(region) as screen:
+        element = road.find(xpath)
+        road.session.command("POST", f"/element/{element}/value", {"text": text})
+        time.sleep(settle)
     watch = road.session.execute("const w = window.__previewWatch; w.stop(); return w;")
     key = watch["lastKey"]
-    final = seen[-1][1]
-    gone = next((at for at, digest in seen if at > key and digest != before), None)
-    shown = next((at for at, digest in seen if at > key and digest == final), None)
-    if not watch["address"] or gone is None or shown is None or final == before:
+    gone = screen.changed_after(key / 1000)
+    shown = screen.settled_after(key / 1000)
+    if not watch["address"] or not watch["drawn"] or gone is None or shown is None:
         return None
-    return {"toAddressMs": round(watch["address"] - key), "oldGoneMs": round(gone - key),
-            "toShownMs": round(shown - key), "renders": watch["renders"]}
+    return {"toAddressMs": round(watch["address"] - key), "toDrawnMs": round(watch["drawn"] - key),
+            "oldGoneMs": round(gone * 1000 - key), "toShownMs": round(shown * 1000 - key), "renders": watch["renders"]}
 
 
 def main():
@@ -126,9 +89,11 @@ def main():
     try:
         road.click("//nav//button[normalize-space()='Templates']")
         road.wait("the templates screen opens", lambda: road.text("//main//h1"), "Templates")
-        road.wait("the first preview shows", lambda: road.session.execute(
-            "const f = document.querySelector('iframe[title=\"Template preview\"]');"
-            " return f ? /^blob:.*#toolbar=0$/.test(f.src) : false;"), True)
+        road.wait("the first preview is drawn by the page",
+                  lambda: preview.drawn(preview.state(session, "Template preview")), True, timeout=30)
+        shown = preview.state(session, "Template preview")
+        road.expect("no viewer frame in the page", shown["frames"], 0)
+        road.check("the page fitted to the box's width", preview.fitted(shown), str(shown))
         road.expect("the built-in template alone, used for printing", entries(road), ["Classic *"])
 
         road.click(button("New template"))
@@ -139,7 +104,7 @@ def main():
         time.sleep(2)  # fonts fetched and the first pages drawn
 
         # Timed on the document label, which the preview shows without scrolling.
-        region = preview_region(road)
+        region = preview.screen_region(session, "Template preview")
         road.check("the preview is found on the screen", region is not None)
         runs = [timed_keys(road, region, DOC_LABEL, f" x{i}") for i in range(6)] if region else []
         road.check("every burst of keys gave a new page on the screen", runs and all(runs), str(runs))
@@ -170,7 +135,8 @@ def main():
         # A receipt printed afterwards uses it.
         road.click("//nav//button[normalize-space()='Receipts']")
         road.click("(//*[@data-receipt])[1]")
-        road.wait("the receipt detail", lambda: road.count("//iframe[@title='Receipt preview']"), 1)
+        road.wait("the receipt detail with its preview", lambda: preview.drawn(preview.state(session, "Receipt preview")),
+                  True, timeout=30)
         before = set(prints.glob("receipt-*.pdf")) if prints.is_dir() else set()
         road.click(button("Print"))
         road.wait("printing reports the spooler's acceptance", lambda: road.session.execute(

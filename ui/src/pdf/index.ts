@@ -6,5 +6,6 @@ export { printReceipt, saveReceiptPdf } from './actions';
 export { gatherReceiptContext, type ReceiptRenderContext } from './context';
 export { renderReceiptPdf, renderReceiptPreviewUrl } from './engine';
 export { PdfPreviewPage } from './PdfPreviewPage';
+export { PreviewBox } from './PreviewBox';
 export { previewSampleReceipt } from './sample';
 export { useShownPreview } from './useShownPreview';

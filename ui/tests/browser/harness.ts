@@ -25,6 +25,7 @@ export const galleryDir = join(repoDir, 'build', 'ui-gallery');
 const contentTypes: Record<string, string> = {
   '.html': 'text/html',
   '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
   '.css': 'text/css',
   '.svg': 'image/svg+xml',
   '.woff2': 'font/woff2',
@@ -151,6 +152,27 @@ const bridgeScript = `
 })();
 `;
 
+// Notes every PDF address the page makes and forgets it once released, so
+// that a test can read the document a preview shows and see the address
+// replaced given back.
+const pdfAddressScript = `
+(() => {
+  const live = new Map();
+  window.__pdfAddresses = live;
+  const make = URL.createObjectURL.bind(URL);
+  const release = URL.revokeObjectURL.bind(URL);
+  URL.createObjectURL = (object) => {
+    const address = make(object);
+    if (object instanceof Blob && object.type === 'application/pdf') live.set(address, object);
+    return address;
+  };
+  URL.revokeObjectURL = (address) => {
+    live.delete(address);
+    release(address);
+  };
+})();
+`;
+
 /** Playwright starts Chromium on a fresh temporary profile of its own (it
  *  refuses a --user-data-dir flag), so each run begins with empty storage. */
 export async function launchBrowser(): Promise<Browser> {
@@ -182,6 +204,12 @@ new MutationObserver((records, observer) => {
 }).observe(document, { childList: true, subtree: true });
 `;
 
+/** The page's time zone, and the screen's pixels to a CSS pixel. */
+export interface SessionOptions {
+  timezoneId?: string;
+  deviceScaleFactor?: number;
+}
+
 /** One browser page for a whole test file; `reset` gives each test a fresh
  *  core on a fresh data folder, fresh platform answers and empty storage. */
 export class Session {
@@ -201,7 +229,7 @@ export class Session {
     readonly origin: string,
   ) {}
 
-  static async open(browser: Browser, origin: string, options: { timezoneId?: string } = {}): Promise<Session> {
+  static async open(browser: Browser, origin: string, options: SessionOptions = {}): Promise<Session> {
     const context = await browser.newContext({ viewport: { width: 1240, height: 800 }, ...options });
     const page = await context.newPage();
     const session = new Session(context, page, origin);
@@ -215,6 +243,7 @@ export class Session {
     });
     await context.addInitScript(bridgeScript);
     await context.addInitScript(firstDrawScript);
+    await context.addInitScript(pdfAddressScript);
     page.on('pageerror', (error) => session.errors.push(error.message));
     page.on('console', (message) => {
       if (message.type() === 'error') session.consoleErrors.push(message.text());
@@ -250,7 +279,7 @@ export class Session {
 /** The page server, the browser and one core-backed session for a whole test
  *  file: opened before its first test (handed to `opened`), closed after its
  *  last; every test must end without an uncaught error in the page. */
-export function sharePageSession(opened: (session: Session) => void, options: { timezoneId?: string } = {}): void {
+export function sharePageSession(opened: (session: Session) => void, options: SessionOptions = {}): void {
   let server: Server | undefined;
   let browser: Browser | undefined;
   let session: Session | undefined;

@@ -5,7 +5,8 @@ import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { hasVoidMark, inspectPdf } from '../support/pdf';
 import { Session, sharePageSession } from './harness';
-import { currentView, fresh, ok, previewBytes, previewFrame, row, seed, sent, showDetail, stored } from './receiptsSupport';
+import { markShown, released, shownAddress } from './previewSupport';
+import { currentView, frameBytes, fresh, ok, row, seed, sent, showDetail, shownPdf, stored } from './receiptsSupport';
 
 let session: Session;
 sharePageSession((opened) => (session = opened));
@@ -53,10 +54,8 @@ describe('issuing a receipt', () => {
       paid: true,
     });
 
-    // The preview is the receipt's own PDF, shown without the viewer's tool bar.
-    await previewFrame(page).waitFor();
-    expect(await previewFrame(page).getAttribute('src')).toMatch(/^blob:.*#toolbar=0$/);
-    const pdf = inspectPdf(await previewBytes(page));
+    // The preview is the receipt's own PDF.
+    const pdf = await shownPdf(page);
     expect(pdf.squeezed).toContain('RCP-0001');
     expect(pdf.squeezed).toContain('AnithaKrishnan');
     expect(pdf.squeezed).toContain('ThreeThousandFiveHundredRupeesOnly');
@@ -88,15 +87,14 @@ describe('the receipt detail', () => {
     const page = await fresh(session);
     const receipt = await seed(session, { client_name: 'Farhan Qureshi', amount: 1200 });
     await showDetail(page, receipt.receipt_number);
-    const firstSrc = await previewFrame(page).getAttribute('src');
+    await markShown(page);
     const listed = sent(session, 'list_receipts').length;
 
     await button(page, 'Mark unpaid').click();
     await button(page, 'Mark paid').waitFor();
     expect(await page.getByText('Unpaid', { exact: true }).count()).toBe(1);
     expect((await stored(session))[0].paid).toBe(false);
-    await expect.poll(() => previewFrame(page).getAttribute('src')).not.toBe(firstSrc);
-    expect(inspectPdf(await previewBytes(page)).squeezed).toContain('UNPAID');
+    expect((await shownPdf(page)).squeezed).toContain('UNPAID');
 
     await button(page, 'Mark paid').click();
     await button(page, 'Mark unpaid').waitFor();
@@ -112,7 +110,7 @@ describe('the receipt detail', () => {
     await page.getByLabel('Amount (₹)').fill('800');
     await button(page, 'Generate Receipt').click();
     await page.getByText('Recorded', { exact: true }).waitFor();
-    await previewFrame(page).waitFor();
+    await markShown(page);
 
     session.platform.answer('plugin:dialog|message', 'No');
     await button(page, 'Void').click();
@@ -120,7 +118,6 @@ describe('the receipt detail', () => {
     expect(sent(session, 'void_receipt')).toEqual([]);
     expect(await button(page, 'Void').count()).toBe(1);
 
-    const before = await previewFrame(page).getAttribute('src');
     session.platform.answer('plugin:dialog|message', 'Yes');
     await button(page, 'Void').click();
     await button(page, 'Edit').waitFor({ state: 'detached' });
@@ -136,8 +133,7 @@ describe('the receipt detail', () => {
     expect(await page.getByText('Recorded', { exact: true }).count()).toBe(0);
     expect(await button(page, 'Duplicate').count()).toBe(1);
     expect((await stored(session))[0].status).toBe('void');
-    await expect.poll(() => previewFrame(page).getAttribute('src')).not.toBe(before);
-    expect(hasVoidMark(inspectPdf(await previewBytes(page)))).toBe(true);
+    expect(hasVoidMark(await shownPdf(page))).toBe(true);
   });
 
   it('duplicates into a repeat receipt dated today and paid, which becomes the next number', async () => {
@@ -178,20 +174,19 @@ describe('the receipt detail', () => {
     // The detail reads the templates when it opens.
     await page.getByRole('button', { name: '← Back' }).click();
     await row(page, receipt.receipt_number).click();
-    await previewFrame(page).waitFor();
+    await shownAddress(page);
     const choice = page.getByLabel('Receipt template');
     expect(await choice.inputValue()).toBe('default');
-    const classic = inspectPdf(await previewBytes(page));
+    const classic = await shownPdf(page);
     expect(classic.squeezed).toContain('BANKDETAILS');
 
-    const before = await previewFrame(page).getAttribute('src');
+    const before = await markShown(page);
     await choice.selectOption('plain');
-    await expect.poll(() => previewFrame(page).getAttribute('src')).not.toBe(before);
-    const chosen = inspectPdf(await previewBytes(page));
+    const chosen = await shownPdf(page);
     expect(chosen.squeezed).toContain('FEERECEIPT');
     expect(chosen.squeezed).not.toContain('BANKDETAILS');
     // The old address was released when the new one replaced it.
-    expect(await page.evaluate(async (src) => fetch(src as string).then(() => 'alive', () => 'released'), before)).toBe('released');
+    expect(await released(page, before)).toBe(true);
 
     // The choice is the view's own: the active template is unchanged.
     expect(await ok(session, 'get_setting', { key: 'pdf_active_template' })).toBe('default');
@@ -273,7 +268,7 @@ describe('the preview page', () => {
     expect(await page.locator('nav').count()).toBe(0);
     const box = await frame.boundingBox();
     expect(box).toEqual({ x: 0, y: 0, width: 1240, height: 800 });
-    const pdf = inspectPdf(await previewBytes(page, frame));
+    const pdf = inspectPdf(await frameBytes(page, frame));
     expect(pdf.squeezed).toContain('RCP-0007');
     expect(pdf.squeezed).toContain('NalvernTaxServices');
     expect(pdf.squeezed).toContain('OneThousandTwoHundredRupeesOnly');

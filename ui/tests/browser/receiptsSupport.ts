@@ -7,7 +7,9 @@ import { join, resolve } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { expect } from 'vitest';
 import type { Receipt } from '../../src/commands';
+import { inspectPdf, type PdfReport } from '../support/pdf';
 import type { Session } from './harness';
+import { addressBytes, shownAddress, type PreviewLabel } from './previewSupport';
 
 export const repoDir = resolve(import.meta.dirname, '..', '..', '..');
 /** Rendered receipt pages kept for a person to look at. */
@@ -69,25 +71,24 @@ export async function showList(page: Page): Promise<void> {
   await page.locator('[data-receipt], .font-display:text("No receipts found")').first().waitFor();
 }
 
-/** Opens a receipt's detail from the list and waits for its preview. */
+/** Opens a receipt's detail from the list and waits for its preview drawn. */
 export async function showDetail(page: Page, number: string): Promise<void> {
   await showList(page);
   await row(page, number).click();
   await page.getByRole('heading', { name: number }).waitFor();
-  await previewFrame(page).waitFor();
+  await shownAddress(page);
 }
 
-export const previewFrame = (page: Page) => page.locator('iframe[title="Receipt preview"]');
+/** The document the preview box shows, read back as text. */
+export async function shownPdf(page: Page, label: PreviewLabel = 'Receipt preview'): Promise<PdfReport> {
+  return inspectPdf(await addressBytes(page, await shownAddress(page, label)));
+}
 
-/** The bytes behind the preview frame's blob address, read in the page. */
-export async function previewBytes(page: Page, frame: Locator = previewFrame(page)): Promise<Uint8Array> {
+/** The bytes behind a frame's blob address, read in the page. */
+export async function frameBytes(page: Page, frame: Locator): Promise<Uint8Array> {
   const src = await frame.getAttribute('src');
   expect(src).toMatch(/^blob:/);
-  const numbers = await page.evaluate(async (address) => {
-    const response = await fetch(address.replace(/#.*$/, ''));
-    return Array.from(new Uint8Array(await response.arrayBuffer()));
-  }, src as string);
-  return new Uint8Array(numbers);
+  return addressBytes(page, (src as string).replace(/#.*$/, ''));
 }
 
 /** A folder put first on PATH for the core, holding stand-in `lp` and

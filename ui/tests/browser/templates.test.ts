@@ -1,22 +1,23 @@
 // The templates screen in the built page against the real core: the preview
 // receipt, what the switches and fields do to the rendered PDF (read back as
-// text from the preview's blob address), copying, choosing, deleting and the
-// template used for printing, the preview's pause and its time, and
+// text from the address the preview draws), copying, choosing, deleting and
+// the template used for printing, the preview's pause and its time, and
 // screenshots in light and dark.
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { inspectPdf, inspectPdfFile } from '../support/pdf';
-import { pixelDistance, pngPixel } from '../support/png';
+import { inspectPdfFile } from '../support/pdf';
+import { pixelDistance } from '../support/png';
 import { expectShot, screenshotDir, Session, sharePageSession } from './harness';
-import { fresh, nav, ok, previewBytes, row, seed, showList } from './receiptsSupport';
+import { markShown, previewBox, released, shownAddress } from './previewSupport';
+import { fresh, nav, ok, row, seed, showList, shownPdf } from './receiptsSupport';
 
 let session: Session;
 sharePageSession((opened) => (session = opened));
 
-const frame = (page: Page) => page.locator('iframe[title="Template preview"]');
+const preview = (page: Page) => previewBox(page, 'Template preview');
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
 const field = (page: Page, label: string) => page.getByLabel(label, { exact: true });
 const status = (page: Page) => page.getByTestId('template-status');
@@ -46,20 +47,19 @@ const storedActiveId = () => ok<string | null>(session, 'get_setting', { key: 'p
 async function showTemplates(page: Page): Promise<void> {
   await nav(page, 'Templates').click();
   await page.getByRole('heading', { name: 'Templates' }).waitFor();
-  await frame(page).waitFor();
+  await shownAddress(page, 'Template preview');
 }
 
 /** The text of the preview shown now, blanks removed. */
 async function previewText(page: Page): Promise<string> {
-  return inspectPdf(await previewBytes(page, frame(page))).squeezed;
+  return (await shownPdf(page, 'Template preview')).squeezed;
 }
 
 /** Runs `change`, waits until a newer preview replaces the one shown, and
  *  gives the new preview's text. */
 async function afterChange(page: Page, change: () => Promise<void>): Promise<string> {
-  const before = await frame(page).getAttribute('src');
+  await markShown(page, 'Template preview');
   await change();
-  await expect.poll(() => frame(page).getAttribute('src')).not.toBe(before);
   return previewText(page);
 }
 
@@ -107,15 +107,14 @@ describe('what the editor does to the document', () => {
     await showTemplates(page);
     await expect.poll(async () => (await previewText(page)).includes('FarhanQureshi')).toBe(true);
     expect(await previewText(page)).toContain('PAN:ABCDE1234F');
-    const shown = (await frame(page).getAttribute('src')) as string;
+    const shown = await shownAddress(page, 'Template preview');
 
     const off = await afterChange(page, () => page.getByText('Client PAN', { exact: true }).click());
     expect(await flagSwitch(page, 'Client PAN').isChecked()).toBe(false);
     expect(off).toContain('FarhanQureshi');
     expect(off).not.toContain('PAN:');
     // The address it replaced is given back.
-    const stale = await page.evaluate((address) => fetch(address.replace(/#.*$/, '')).then(() => 'readable', () => 'released'), shown);
-    expect(stale).toBe('released');
+    expect(await released(page, shown)).toBe(true);
 
     expect(await afterChange(page, () => page.getByText('Client PAN', { exact: true }).click())).toContain('PAN:ABCDE1234F');
   });
@@ -330,38 +329,48 @@ describe('the template list', () => {
 describe('the preview while typing', () => {
   /** Types `text` into the document label from inside the page, one
    *  character every `gap` ms, and notes (as epoch ms) when the last key
-   *  went in, when the frame got a new address and when that address had
-   *  loaded, and how many addresses came. */
+   *  went in, when the first new PDF address was made, when the box put in
+   *  the pages drawn from it and the frame after, and how many addresses came. */
   const typeAndTime = (page: Page, text: string, gap: number) =>
     page.evaluate(
       async ({ text, gap }) => {
         const input = document.querySelector<HTMLInputElement>('input[placeholder="RECEIPT"]');
-        const iframe = document.querySelector<HTMLIFrameElement>('iframe[title="Template preview"]');
-        if (!input || !iframe) throw new Error('no document label field or preview');
+        const box = document.querySelector('[role="img"][aria-label="Template preview"]');
+        if (!input || !box) throw new Error('no document label field or preview');
         const now = () => performance.timeOrigin + performance.now();
         const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+        const make = URL.createObjectURL;
         let renders = 0;
-        let lastKey = 0;
-        let observer: MutationObserver | undefined;
-        const shown = new Promise<{ address: number; loaded: number }>((done) => {
-          observer = new MutationObserver(() => {
-            const address = now();
+        let address = 0;
+        URL.createObjectURL = (object) => {
+          if (object instanceof Blob && object.type === 'application/pdf') {
             renders += 1;
-            if (renders === 1) iframe.addEventListener('load', () => done({ address, loaded: now() }), { once: true });
+            if (renders === 1) address = now();
+          }
+          return make(object);
+        };
+        let observer: MutationObserver | undefined;
+        const drawn = new Promise<{ put: number; shown: number }>((done) => {
+          observer = new MutationObserver((records) => {
+            if (address === 0 || !records.some((r) => [...r.addedNodes].some((n) => n instanceof HTMLCanvasElement))) return;
+            const put = now();
+            requestAnimationFrame(() => setTimeout(() => done({ put, shown: now() }), 0));
           });
-          observer.observe(iframe, { attributes: true, attributeFilter: ['src'] });
+          observer.observe(box, { childList: true, subtree: true });
         });
+        let lastKey = 0;
         for (let i = 1; i <= text.length; i += 1) {
           setValue?.call(input, input.value + text[i - 1]);
           input.dispatchEvent(new Event('input', { bubbles: true }));
           lastKey = now();
           if (i < text.length) await new Promise((done) => setTimeout(done, gap));
         }
-        const times = await shown;
-        // Long enough for the viewer to paint, and for a render per keystroke to show up.
-        await new Promise((done) => setTimeout(done, 2500));
+        const times = await drawn;
+        // Long enough for a render per keystroke to show up.
+        await new Promise((done) => setTimeout(done, 1500));
         observer?.disconnect();
-        return { lastKey, address: times.address, loaded: times.loaded, renders };
+        URL.createObjectURL = make;
+        return { lastKey, address, put: times.put, shown: times.shown, renders };
       },
       { text, gap },
     );
@@ -370,52 +379,26 @@ describe('the preview while typing', () => {
     const page = await fresh(session);
     await showTemplates(page);
     await page.evaluate(() => document.fonts.ready);
-    // The painted frames, to see when the viewer shows the new page: a point
-    // in the page's white left margin turns dark while the frame loads the
-    // new address, and white again once the viewer has drawn the new page.
-    const box = await frame(page).boundingBox();
-    if (!box) throw new Error('no preview frame');
-    const margin = { x: Math.round(box.x + box.width * 0.05), y: Math.round(box.y + box.height * 0.5) };
-    const cdp = await session.context.newCDPSession(page);
-    const frames: Array<{ at: number; white: boolean }> = [];
-    cdp.on('Page.screencastFrame', (shot) => {
-      const [r, g, b] = pngPixel(Buffer.from(shot.data, 'base64'), margin.x, margin.y);
-      frames.push({ at: (shot.metadata.timestamp ?? 0) * 1000, white: r > 240 && g > 240 && b > 240 });
-      void cdp.send('Page.screencastFrameAck', { sessionId: shot.sessionId }).catch(() => undefined);
-    });
     const runs = [];
     for (let i = 0; i < 6; i += 1) {
-      frames.length = 0;
-      await cdp.send('Page.startScreencast', { format: 'png', everyNthFrame: 1 });
       const run = await typeAndTime(page, ` x${i}`, 60);
-      await cdp.send('Page.stopScreencast');
       expect(run.renders).toBe(1);
       expect(run.address - run.lastKey).toBeGreaterThanOrEqual(300);
-      const after = frames.filter((f) => f.at > run.address).sort((a, b) => a.at - b.at);
-      // What the viewer paints is measured, not checked: on a loaded machine
-      // its frames may come after the watch ends, and that is no fault of ours.
-      const gone = after.findIndex((f) => !f.white);
-      const shownAt = gone < 0 ? undefined : after.slice(gone).find((f) => f.white)?.at;
       runs.push({
         toAddressMs: Math.round(run.address - run.lastKey),
-        toLoadedMs: Math.round(run.loaded - run.lastKey),
-        toShownMs: shownAt === undefined ? null : Math.round(shownAt - run.lastKey),
+        toDrawnMs: Math.round(run.put - run.lastKey),
+        toShownMs: Math.round(run.shown - run.lastKey),
       });
     }
-    await cdp.detach();
     expect(await field(page, 'Document label').inputValue()).toBe('RECEIPT X0 X1 X2 X3 X4 X5');
     expect(await previewText(page)).toContain('RECEIPTX0X1X2X3X4X5');
     // The first run may still fetch a font the earlier pages did not need;
     // the rest show the steady cost.
     const steady = runs.slice(1);
-    const median = (values: (number | null)[]) => {
-      const seen = values.filter((v): v is number => v !== null).sort((a, b) => a - b);
-      return seen.length === 0 ? null : seen[Math.floor(seen.length / 2)];
-    };
+    const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const report = {
       runs,
       medianToAddressMs: median(steady.map((r) => r.toAddressMs)),
-      medianToLoadedMs: median(steady.map((r) => r.toLoadedMs)),
       medianToShownMs: median(steady.map((r) => r.toShownMs)),
     };
     mkdirSync(screenshotDir, { recursive: true });
@@ -425,17 +408,17 @@ describe('the preview while typing', () => {
 });
 
 describe('screenshots', () => {
-  // The viewer paints the page a moment after the frame has loaded.
   const shoot = async (page: Page, name: string, theme: 'light' | 'dark') => {
     await page.mouse.move(700, 30);
-    await page.waitForTimeout(1200);
+    await shownAddress(page, 'Template preview');
     await page.evaluate(() => document.fonts.ready);
     const png = await page.screenshot({ path: join(screenshotDir, `${name}.png`) });
-    await expectShot(page, png, theme, frame(page));
+    await expectShot(page, png, theme, preview(page));
     // The preview shows a white page, not the dark surround: its left margin
-    // halfway down, clear of any text.
-    const box = await frame(page).boundingBox();
-    if (box) expect(pixelDistance(png, Math.round(box.x + 12), Math.round(box.y + box.height / 2), '#ffffff'), `${name}: the page drawn`).toBeLessThanOrEqual(8);
+    // halfway down the box, clear of any text.
+    const box = await preview(page).boundingBox();
+    const sheet = await preview(page).locator('canvas').first().boundingBox();
+    if (box && sheet) expect(pixelDistance(png, Math.round(sheet.x + 12), Math.round(box.y + box.height / 2), '#ffffff'), `${name}: the page drawn`).toBeLessThanOrEqual(8);
   };
 
   it('the screen in light and dark, with stored templates and with the default one only', async () => {

@@ -5,7 +5,7 @@ import { useEffect, useState } from 'react';
 import type { Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
 import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, UnpaidBadge, VoidBadge } from '../../kit';
-import { gatherReceiptContext, renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
+import { gatherReceiptContext, PreviewBox, renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
 import { loadActiveTemplateId, loadTemplates, type ReceiptTemplate } from '../../stores';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
 import { useReceiptActions } from './useReceiptActions';
@@ -17,9 +17,6 @@ export interface ReceiptDetailProps {
   onDuplicate: (prefill: ReceiptPrefill) => void;
   onEdit: (receipt: Receipt) => void;
 }
-
-/** The frame's address: the PDF without the viewer's tool bar. */
-export const previewFrameSource = (url: string) => `${url}#toolbar=0`;
 
 export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdit }: ReceiptDetailProps) {
   const [current, setCurrent] = useState(receipt);
@@ -139,13 +136,7 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
       <p className="mt-2 min-h-4 truncate text-xs text-paper-dim" data-testid="detail-message">
         {message}
       </p>
-      <div className="mt-4 flex min-h-0 flex-1 items-center justify-center overflow-hidden rounded-xl border border-line bg-[#3a3f3d]">
-        {previewUrl !== null ? (
-          <iframe title="Receipt preview" src={previewFrameSource(previewUrl)} className="h-full w-full border-0" />
-        ) : (
-          <span className="text-sm text-paper-faint">Rendering preview…</span>
-        )}
-      </div>
+      <PreviewBox address={previewUrl} label="Receipt preview" className="mt-4 min-h-0 flex-1 rounded-xl border border-line" />
     </div>
   );
 }

@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { askDialog, errorText, listReceipts, type Receipt } from '../../commands';
 import { Button, Card, cx, Field, Input, PlusIcon, SectionTitle, StarIcon, Toggle, TrashIcon } from '../../kit';
-import { renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
+import { PreviewBox, renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
 import {
   loadActiveTemplateId,
   loadBusinessProfile,
@@ -14,7 +14,6 @@ import {
   type BusinessProfile,
   type ReceiptTemplate,
 } from '../../stores';
-import { previewFrameSource } from '../receipts/ReceiptDetail';
 import {
   accentSwatches,
   copyOfTemplate,
@@ -265,13 +264,7 @@ export function TemplatesScreen() {
           </Card>
         </div>
 
-        <div className="relative min-w-0 flex-1 overflow-hidden rounded-lg border border-line bg-[#3a3f3d]">
-          {previewUrl !== null ? (
-            <iframe title="Template preview" src={previewFrameSource(previewUrl)} className="h-full w-full border-0" />
-          ) : (
-            <span className="flex h-full items-center justify-center text-sm text-paper-faint">Rendering preview…</span>
-          )}
-        </div>
+        <PreviewBox address={previewUrl} label="Template preview" className="min-w-0 flex-1 rounded-lg border border-line" />
       </div>
     </div>
   );
