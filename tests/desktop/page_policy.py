@@ -6,7 +6,7 @@ quorvi-invoke before the start; Settings shows no signature and the server
 sees no request. Then the page's own policy: an image, a style sheet, a
 font, a frame, a fetch and a script aimed at that server are each refused
 by the page, and the page's own work (the PDF layout in its worker, the
-previews in their frames, every screen) meets no refusal. Run by
+previews drawn by the page, every screen) meets no refusal. Run by
 scripts/test.d/40-desktop.sh with a driver of its own whose data folder is
 the seeded one."""
 import http.server
@@ -16,7 +16,8 @@ import time
 import urllib.request
 
 from dashboard_start import invoke
-from receipts_road import ELEMENT, PREVIEW, Road, button, road_options
+import preview
+from receipts_road import Road, button, road_options
 from settings_road import section
 from webdriver import program_session
 
@@ -120,29 +121,17 @@ def main():
         road.expect("the server saw only the test's own request", server.paths, ["/control"])
 
         # The page's own loads meet no refusal: a receipt's preview (laid out
-        # in the worker, shown in its frame), the templates' preview, every screen.
+        # in the worker, drawn by pdf.js and its own worker), the templates'
+        # preview, every screen.
         session.execute(REFUSED)
         road.click("//nav//button[normalize-space()='Receipts']")
         road.click(f"//*[@data-receipt='{receipt['receipt_number']}']")
-        road.wait("the receipt's preview is drawn from a blob", lambda: (
-            session.execute("return document.querySelector(\"iframe[title='Receipt preview']\")?.src ?? '';")
-            .startswith("blob:")), True, timeout=60)
-        # The frame's document is the page's own blob, held to its policy:
-        # the viewer inside it must still fill it.
-        frame = road.find(PREVIEW)
-        session.command("POST", "/frame", {"id": {ELEMENT: frame}})
-        road.wait("the web view's PDF viewer fills the preview frame", lambda: session.execute(
-            "const v = document.querySelector('iframe, embed');"
-            " const r = v ? v.getBoundingClientRect() : null;"
-            " return r !== null && Math.abs(r.width - innerWidth) <= 1 && Math.abs(r.height - innerHeight) <= 1;"),
-            True)
-        session.command("POST", "/frame", {"id": None})
-        time.sleep(2)  # the viewer draws the page
+        road.wait("the receipt's preview is drawn by the page", lambda: preview.drawn(
+            preview.state(session, "Receipt preview")), True, timeout=60)
         road.shot("policy-receipt-preview")
         road.click("//nav//button[normalize-space()='Templates']")
-        road.wait("the template's preview is drawn from a blob", lambda: (
-            session.execute("return document.querySelector(\"iframe[title='Template preview']\")?.src ?? '';")
-            .startswith("blob:")), True, timeout=60)
+        road.wait("the template's preview is drawn by the page", lambda: preview.drawn(
+            preview.state(session, "Template preview")), True, timeout=60)
         for screen in ("Analytics", "Directory", "Dashboard"):
             road.click(f"//nav//button[normalize-space()='{screen}']")
             time.sleep(1)
