@@ -40,4 +40,7 @@ AssetTable embedded_assets();
 // The program icons (PNG, uncompressed) by size: "/16.png" … "/256.png".
 AssetTable embedded_icons();
 
+// Measurement only: the page extension, uncompressed.
+AssetTable embedded_extension();
+
 }  // namespace quorvi::shell
