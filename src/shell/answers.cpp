@@ -88,7 +88,7 @@ void Call::send(std::string text) {
   // A JS string with a single character outside ASCII is stored as UTF-16:
   // twice the size of the answer and slower to parse. Escaped, the page
   // decodes the very same values.
-  escape_non_ascii_json(text);
+  if (g_strcmp0(g_getenv("QUORVI_ANSWER_ESCAPE"), "0") != 0) escape_non_ascii_json(text);
   const int fd = sealed_memfd(text);
   if (fd < 0) {
     g_warning("the answer to %s could not be written for the page: %s", name_.c_str(),
