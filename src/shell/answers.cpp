@@ -50,45 +50,16 @@ Call::Call(std::string name, long long id, WebKitWebView* view, Shell& shell,
       shell_(shell),
       window_label_(std::move(window_label)) {}
 
-Call::Call(std::string name, WebKitScriptMessageReply* reply, JSCContext* js, Shell& shell,
-           std::string window_label)
-    : name_(std::move(name)),
-      id_(0),
-      view_(nullptr),
-      reply_(webkit_script_message_reply_ref(reply)),
-      js_(JSC_CONTEXT(g_object_ref(js))),
-      shell_(shell),
-      window_label_(std::move(window_label)) {}
-
 Call::~Call() {
-  if (view_ != nullptr || reply_ != nullptr) fail("Command " + name_ + " ended without an answer");
-  if (js_ != nullptr) g_object_unref(js_);
+  if (view_ != nullptr) fail("Command " + name_ + " ended without an answer");
 }
 
 void Call::send(std::string text) {
-  if (reply_ != nullptr) {
-    const char* road = g_getenv("QUORVI_ANSWER_ROAD");
-    if (g_strcmp0(road, "json") == 0) {
-      JSCValue* value = jsc_value_new_from_json(js_, text.c_str());
-      webkit_script_message_reply_return_value(reply_, value);
-      g_object_unref(value);
-    } else {
-      if (g_strcmp0(road, "string-raw") != 0) escape_non_ascii_json(text);
-      GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-      JSCValue* value = jsc_value_new_string_from_bytes(js_, bytes);
-      g_bytes_unref(bytes);
-      webkit_script_message_reply_return_value(reply_, value);
-      g_object_unref(value);
-    }
-    webkit_script_message_reply_unref(reply_);
-    reply_ = nullptr;
-    return;
-  }
   if (view_ == nullptr) return;  // answered already
   // A JS string with a single character outside ASCII is stored as UTF-16:
   // twice the size of the answer and slower to parse. Escaped, the page
   // decodes the very same values.
-  if (g_strcmp0(g_getenv("QUORVI_ANSWER_ESCAPE"), "0") != 0) escape_non_ascii_json(text);
+  escape_non_ascii_json(text);
   const int fd = sealed_memfd(text);
   if (fd < 0) {
     g_warning("the answer to %s could not be written for the page: %s", name_.c_str(),

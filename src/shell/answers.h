@@ -20,9 +20,6 @@ class Call {
  public:
   // `id` is the page's own number for the call, which its answer carries.
   Call(std::string name, long long id, WebKitWebView* view, Shell& shell, std::string window_label);
-  // Measurement only: the answer as the script message's reply.
-  Call(std::string name, WebKitScriptMessageReply* reply, JSCContext* js, Shell& shell,
-       std::string window_label);
   ~Call();
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -45,8 +42,6 @@ class Call {
   std::string name_;
   long long id_;
   WebKitWebView* view_;  // null once answered
-  WebKitScriptMessageReply* reply_ = nullptr;
-  JSCContext* js_ = nullptr;
   Shell& shell_;
   std::string window_label_;
 };

@@ -72,36 +72,4 @@ void on_bridge_message(WebKitUserContentManager*, WebKitJavascriptResult* result
   state->shell->handle_call(name, body, call);
 }
 
-gboolean on_bridge_reply_message(WebKitUserContentManager*, JSCValue* value,
-                                 WebKitScriptMessageReply* reply, gpointer data) {
-  auto* state = static_cast<WindowState*>(data);
-  std::string name = "<unknown>";
-  commands::CallBody body;
-  bool readable = false;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    try {
-      Json message = parse_outside_json(text);
-      if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
-        name = message["cmd"].get<std::string>();
-        body.bytes_payload = message.value("bytes", false);
-        if (auto args = message.find("args"); args != message.end()) {
-          body.object = std::move(*args);
-        }
-        readable = true;
-      }
-    } catch (const Json::exception&) {
-    }
-    g_free(text);
-  }
-  auto call = std::make_shared<Call>(name, reply, jsc_value_get_context(value), *state->shell,
-                                     std::string(config::kMainWindow.label));
-  if (!readable) {
-    call->fail("The bridge received a message that is not a command call");
-    return TRUE;
-  }
-  state->shell->handle_call(name, body, call);
-  return TRUE;
-}
-
 }  // namespace quorvi::shell

@@ -71,45 +71,4 @@ inline constexpr const char* kBridgeScript = R"js((() => {
   });
 })();)js";
 
-// Measurement only: the bridge of the reply roads, one promise a call.
-inline constexpr const char* kBridgeReplyScript = R"js((() => {
-  const handler = window.webkit.messageHandlers.quorvi;
-  const channels = new Map();
-  let nextChannel = 1;
-  const isBytes = (value) => value instanceof ArrayBuffer || ArrayBuffer.isView(value);
-  const bridge = {
-    invoke(name, args) {
-      let message;
-      try {
-        message = isBytes(args)
-          ? JSON.stringify({ cmd: String(name), bytes: true })
-          : JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
-      } catch (error) {
-        return Promise.reject(error);
-      }
-      return handler.postMessage(message).then((reply) => {
-        const answer = typeof reply === 'string' ? JSON.parse(reply) : reply;
-        if (Object.prototype.hasOwnProperty.call(answer, 'error')) throw new Error(answer.error);
-        return answer.ok;
-      });
-    },
-    channel(callback) {
-      if (typeof callback !== 'function') throw new TypeError('a channel needs a callback');
-      const id = nextChannel++;
-      channels.set(id, callback);
-      return id;
-    },
-    deliver(id, message) {
-      const callback = channels.get(id);
-      if (callback) callback(message);
-    },
-  };
-  Object.defineProperty(window, '__QUORVI_BRIDGE__', {
-    value: Object.freeze(bridge),
-    writable: false,
-    configurable: false,
-    enumerable: false,
-  });
-})();)js";
-
 }  // namespace quorvi::shell

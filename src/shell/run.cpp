@@ -13,7 +13,7 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "shell/asset_table.h"
+#include "shell/page_extension.h"
 #include "shell/services/services.h"
 #include "shell/shell.h"
 
@@ -73,31 +73,13 @@ int run(int argc, char** argv) {
   const std::string executable = std::filesystem::read_symlink("/proc/self/exe", no_path).string();
   ShellOptions options;
   options.executable = executable;
-  // Measurement only: the memfd road's extension, carried inside the
-  // executable and written to a private folder named by its content's hash.
-  const char* road = g_getenv("QUORVI_ANSWER_ROAD");
-  if (road == nullptr || g_strcmp0(road, "memfd") == 0) {
-    const AssetTable carried = embedded_extension();
-    const Asset& extension = carried.entries().front();
-    gchar* hash = g_compute_checksum_for_data(
-        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(extension.stored.data()),
-        extension.stored.size());
-    const std::string dir = std::string(g_get_user_runtime_dir()) +
-                            "/com.nalvern.billing/web-extension-" + std::string(hash, 16);
-    g_free(hash);
-    const std::string file = dir + std::string(extension.key);
-    gchar* held = nullptr;
-    gsize held_size = 0;
-    const bool current = g_file_get_contents(file.c_str(), &held, &held_size, nullptr) &&
-                         std::string_view(held, held_size) == extension.stored;
-    g_free(held);
-    if (!current && (g_mkdir_with_parents(dir.c_str(), 0700) != 0 ||
-                     !g_file_set_contents(file.c_str(), extension.stored.data(),
-                                          static_cast<gssize>(extension.stored.size()), nullptr))) {
-      std::cerr << "the page extension could not be written: " << file << '\n';
-      return 101;
-    }
-    options.page_extension_dir = dir;
+  // Every answer reaches the page through the extension: without it the
+  // page would wait for ever.
+  try {
+    options.page_extension_dir = write_page_extension();
+  } catch (const std::exception& e) {
+    std::cerr << "the page extension could not be written: " << e.what() << '\n';
+    return 101;
   }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;

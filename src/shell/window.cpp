@@ -13,7 +13,7 @@ namespace {
 
 void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
   const std::string& dir = static_cast<WindowState*>(data)->shell->options().page_extension_dir;
-  if (!dir.empty()) webkit_web_context_set_web_extensions_directory(context, dir.c_str());
+  webkit_web_context_set_web_extensions_directory(context, dir.c_str());
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
@@ -54,27 +54,16 @@ void create_main_window(Shell& shell, bool automation) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), state);
   }
 
-  const char* road = g_getenv("QUORVI_ANSWER_ROAD");
-  const bool by_reply = road != nullptr && g_strcmp0(road, "memfd") != 0;
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      by_reply ? kBridgeReplyScript : kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  if (by_reply) {
-    g_signal_connect(content, "script-message-with-reply-received::quorvi",
-                     G_CALLBACK(on_bridge_reply_message), state);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(
-            content, kBridgeHandlerName, nullptr)) {
-      throw std::runtime_error("cannot register the command bridge");
-    }
-  } else {
-    g_signal_connect(content, "script-message-received::quorvi", G_CALLBACK(on_bridge_message),
-                     state);
-    if (!webkit_user_content_manager_register_script_message_handler(content, kBridgeHandlerName)) {
-      throw std::runtime_error("cannot register the command bridge");
-    }
+  g_signal_connect(content, "script-message-received::quorvi", G_CALLBACK(on_bridge_message),
+                   state);
+  if (!webkit_user_content_manager_register_script_message_handler(content, kBridgeHandlerName)) {
+    throw std::runtime_error("cannot register the command bridge");
   }
 
   GtkWidget* view_widget = GTK_WIDGET(

@@ -22,8 +22,6 @@ void on_asset_request(WebKitURISchemeRequest* request, gpointer state);
 // The bridge's messages: one call each, answered exactly once, unreadable
 // ones refused (bridge_messages.cpp).
 void on_bridge_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer state);
-gboolean on_bridge_reply_message(WebKitUserContentManager*, JSCValue* value,
-                                 WebKitScriptMessageReply* reply, gpointer state);
 
 // Navigation policy: the view stays on our origin (navigation.cpp).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -4,14 +4,16 @@ that the page extension parses and hands to the bridge by the call's number.
 Through the window's bridge every answer must be the one
 `quorvi-invoke --stdio` gives on the same file: big, small, several at once
 and an error text, in the order asked; the bridge must give each answer to
-its own call; and a copy of the program without its extension folder must
-say so rather than show a page that waits for ever. Run by
-scripts/test.d/40-desktop.sh with a driver of its own whose data folder this
-script seeds."""
+its own call. Then the program copied alone into an empty folder: the
+extension it carries must reach the page, so that it draws every screen of
+the sidebar and the whole receipts list, and the folder must hold nothing
+else afterwards. Run by scripts/test.d/40-desktop.sh with a driver of its own
+whose data folder this script seeds."""
 import argparse
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -121,6 +123,24 @@ def bridge_source():
     return header.split('R"js(', 1)[1].split(')js"', 1)[0]
 
 
+# Each screen of the sidebar and what shows it drawn.
+SCREENS = [("Dashboard", "[data-testid=recent-receipts]"), ("Analytics", "[data-testid=fy-amount]"),
+           ("Receipts", "[data-receipt]"), ("Directory", "[data-client]"),
+           ("Templates", "[data-template]"), ("Settings", "[aria-label='Settings section']")]
+
+# Clicks the sidebar's button and answers once `selector` is in the main
+# area (true), or false after 30 s.
+SHOW = """
+const [label, selector, done] = arguments;
+const button = [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === label);
+if (!button) { done(false); return; }
+button.click();
+const started = performance.now();
+const poll = () => document.querySelector(`main[data-view] ${selector}`)
+  ? done(true) : performance.now() - started > 30000 ? done(false) : setTimeout(poll, 50);
+poll();
+"""
+
 BIG = ("list_receipts", {"query": {}})
 # Another big answer, so that answers given to the wrong call would show.
 BIG_PART = ("list_receipts", {"query": {"amount_min": 1200}})
@@ -212,17 +232,25 @@ def main():
     finally:
         session.close()
 
-    # The program alone, as a copy without its extension folder leaves it.
+    # The program alone, copied into an empty folder.
     with tempfile.TemporaryDirectory() as folder:
-        alone = pathlib.Path(folder) / "bin" / "quorvi"
-        alone.parent.mkdir()
+        alone = pathlib.Path(folder) / "quorvi"
         shutil.copy2(options.binary, alone)
-        ran = subprocess.run([str(alone)], capture_output=True, text=True, timeout=30,
-                             env={**os.environ, "XDG_DATA_HOME": folder})
-        checks.expect("without its extension the program stops at once", ran.returncode, 101)
-        checks.expect("and says why", ran.stderr.strip(),
-                      f"the page extension is missing: {folder}/lib/quorvi/"
-                      "libquorvi-web-extension.so")
+        session = program_session(options.driver, str(alone))
+        try:
+            session.execute_async(READY)
+            for label, selector in SCREENS:
+                checks.check(f"the program alone in a folder draws {label}",
+                             session.execute_async(SHOW, label, selector))
+            count = len(expected["the whole list"]["ok"])
+            session.execute_async(SHOW, "Receipts", "[data-testid=receipts-footer]")
+            footer = session.execute("return document.querySelector('[data-testid=receipts-footer]')"
+                                     "?.textContent ?? '';")
+            checks.check("and the receipts list whole", re.match(rf"{count} receipts(?! )", footer), footer)
+        finally:
+            session.close()
+        checks.expect("and leaves nothing beside itself", sorted(p.name for p in pathlib.Path(folder).iterdir()),
+                      ["quorvi"])
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
