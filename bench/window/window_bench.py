@@ -247,12 +247,17 @@ class Window:
         return self.session.execute_async(ROAD, name, args)
 
 
-def measure_window(options, size, db):
+def fresh_data(options, db):
+    """The program's data folder holding a fresh copy of `db` alone."""
     data = pathlib.Path(options.data_home) / "com.nalvern.billing"
     if data.exists():
         shutil.rmtree(data)
     data.mkdir(parents=True)
     shutil.copyfile(db, data / "receipts.db")
+
+
+def measure_window(options, size, db):
+    fresh_data(options, db)
     row = {}
     window = Window(options.driver, options.driver_pid, options.launcher, options.binary)
     try:
@@ -449,11 +454,7 @@ def measure_form(options, size, db, last):
     """One program: New Receipt to the form ready, a key to the suggestions,
     End to the footer. A figure is None when it did not come within its cap;
     a window that stopped answering is ended and the rest of the run left."""
-    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
-    if data.exists():
-        shutil.rmtree(data)
-    data.mkdir(parents=True)
-    shutil.copyfile(db, data / "receipts.db")
+    fresh_data(options, db)
     row = {"shown": None}  # a figure measured and not reached within its cap is None
     window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
     try:
@@ -564,11 +565,7 @@ def quartiles(values):
 def compare_round(options, variant, db):
     """One fresh window of the variant: start to the dashboard drawn, then
     Receipts to the first lines, twice."""
-    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
-    if data.exists():
-        shutil.rmtree(data)
-    data.mkdir(parents=True)
-    shutil.copyfile(db, data / "receipts.db")
+    fresh_data(options, db)
     row = {}
     window = Window(options.driver, options.driver_pid, variant["launcher"], variant["binary"])
     try:
