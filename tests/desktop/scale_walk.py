@@ -386,7 +386,7 @@ class Walk(Checks):
     def reach(self, act, ready=None, asks=()):
         """Brings the window somewhere without judging the wait; NotDrawn
         when it did not get there."""
-        result = self.measure("on the way", act, ready, asks)
+        result = self.measure("going back to measure a step again", act, ready, asks)
         if result["problem"] is not None:
             raise NotDrawn(result["problem"])
 
@@ -555,10 +555,17 @@ class Walk(Checks):
               flush=True)
 
     def restart_page(self):
-        """The page started anew in the same window: the start measured again."""
+        """The page started anew in the same window: the start measured
+        again, until its new document answers (the driver may refuse a call
+        while one document gives way to the next)."""
         self.js("window.__walkBefore = true; location.reload();")
         deadline = time.monotonic() + OUTCOME_WAIT
-        while self.js("return window.__walkBefore === true;"):
+        while True:
+            try:
+                if self.js("return window.__walkBefore !== true && document.querySelector('main') !== null;"):
+                    return
+            except WebDriverError:
+                pass
             if time.monotonic() > deadline:
                 raise NotDrawn("the page did not start again")
 
@@ -708,9 +715,10 @@ class Walk(Checks):
                   lambda: self.type(footer_line, "With thanks."),
                   lambda: self.text(status) == "Unsaved changes", asks=("preview",), settle=1.5,
                   back=lambda: self.reach(lambda: self.type(footer_line, held)))
+        edits = iter(range(1, TRIES))  # each try again saves a change of its own
         self.step("Templates: Save template", lambda: self.click("//main//button[normalize-space()='Save template']"),
                   lambda: self.text(status) == "Saved.", asks=("preview",),
-                  back=lambda: self.reach(lambda: self.type(footer_line, "With thanks, again."),
+                  back=lambda: self.reach(lambda: self.type(footer_line, f"With thanks ({next(edits)})."),
                                           lambda: self.text(status) == "Unsaved changes"))
         templates = lambda: len(self.session.command("POST", "/elements", {"using": "css selector", "value": "main [data-template]"}))
         count = {}
