@@ -122,7 +122,9 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/prefix/share/applications/com.nalvern.billing.desktop"
 fi
 echo "ok   cmake --install lays out the program, its desktop entry and icons, and nothing else"
-(cd "$top/build" && cpack -G DEB -B "$work/package" >/dev/null)
+if ! (cd "$top/build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1); then
+  cat "$work/cpack.log"; echo "FAIL package: cpack failed"; exit 1
+fi
 packaged=$(dpkg-deb -c "$work"/package/*.deb | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort)
 if [ "$packaged" != "$installed" ]; then
   echo "FAIL package: holds"; echo "$packaged"; echo "expected"; echo "$installed"; exit 1

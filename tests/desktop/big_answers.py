@@ -18,9 +18,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from checks import Checks
-from webdriver import program_session
+from webdriver import WebDriverError, program_session
 
 BIG_ANSWER = 256 * 1024  # kBigAnswer in src/shell/web_extension/protocol.h
 
@@ -199,6 +200,38 @@ def check_window(checks, session, expected, label):
                       one, expected[what])
 
 
+def check_alone(checks, options, count):
+    """The program copied alone into an empty folder: every screen of the
+    sidebar drawn, the receipts list whole (`count` lines), and nothing
+    beside it afterwards."""
+    with tempfile.TemporaryDirectory() as folder:
+        alone = pathlib.Path(folder) / "quorvi"
+        shutil.copy2(options.binary, alone)
+        try:
+            session = program_session(options.driver, str(alone))
+        except (WebDriverError, OSError) as error:
+            checks.check("the program alone in a folder starts", False, str(error))
+            return
+        try:
+            session.execute_async(READY)
+            for label, selector in SCREENS:
+                checks.check(f"the program alone in a folder draws {label}",
+                             session.execute_async(SHOW, label, selector))
+            session.execute_async(SHOW, "Receipts", "[data-receipt]")
+            deadline = time.monotonic() + 30
+            while True:  # the footer counts the list once it has come
+                footer = session.execute("return document.querySelector('[data-testid=receipts-footer]')"
+                                         "?.textContent ?? '';")
+                if re.match(rf"{count} receipts(?! )", footer) or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            checks.check("and the receipts list whole", re.match(rf"{count} receipts(?! )", footer), footer)
+        finally:
+            session.close()
+        checks.expect("and leaves nothing beside itself", sorted(p.name for p in pathlib.Path(folder).iterdir()),
+                      ["quorvi"])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--driver", required=True)
@@ -232,25 +265,7 @@ def main():
     finally:
         session.close()
 
-    # The program alone, copied into an empty folder.
-    with tempfile.TemporaryDirectory() as folder:
-        alone = pathlib.Path(folder) / "quorvi"
-        shutil.copy2(options.binary, alone)
-        session = program_session(options.driver, str(alone))
-        try:
-            session.execute_async(READY)
-            for label, selector in SCREENS:
-                checks.check(f"the program alone in a folder draws {label}",
-                             session.execute_async(SHOW, label, selector))
-            count = len(expected["the whole list"]["ok"])
-            session.execute_async(SHOW, "Receipts", "[data-testid=receipts-footer]")
-            footer = session.execute("return document.querySelector('[data-testid=receipts-footer]')"
-                                     "?.textContent ?? '';")
-            checks.check("and the receipts list whole", re.match(rf"{count} receipts(?! )", footer), footer)
-        finally:
-            session.close()
-        checks.expect("and leaves nothing beside itself", sorted(p.name for p in pathlib.Path(folder).iterdir()),
-                      ["quorvi"])
+    check_alone(checks, options, len(expected["the whole list"]["ok"]))
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0
