@@ -25,16 +25,21 @@ cleanup() {
 trap cleanup EXIT
 
 # Without a display the program fails to start, with exit code 101 and a
-# message on standard error.
+# message on standard error, having written nothing.
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY "$binary" 2>"$work/stderr"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CACHE_HOME="$work/home/cache" \
+  XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" "$binary" 2>"$work/stderr"
 code=$?
 set -e
 if [ "$code" -ne 101 ] || ! grep -q "error while running application" "$work/stderr"; then
   echo "FAIL start-up without a display: exit $code, stderr: $(cat "$work/stderr")"
   exit 1
 fi
-echo "ok   start-up without a display ends with 101"
+if [ -e "$work/home" ]; then
+  echo "FAIL start-up without a display wrote: $(cd "$work/home" && find . | sed 1d)"
+  exit 1
+fi
+echo "ok   start-up without a display ends with 101, having written nothing"
 
 start_display "$work"
 

@@ -50,8 +50,9 @@ void remove_other_builds(const std::filesystem::path& base, const std::string& o
 
 std::string write_page_extension() {
   const AssetTable carried = embedded_extension();
-  if (carried.entries().size() != 1)
-    throw std::runtime_error("the build carries no page extension");
+  if (carried.entries().size() != 1) {
+    throw std::runtime_error("the page extension could not be written: the build carries none");
+  }
   const Asset& extension = carried.entries().front();
   // Beside the web view's own cache: a place of the user's that keeps the
   // file from one start to the next and allows a library to be loaded from
@@ -63,7 +64,8 @@ std::string write_page_extension() {
   const std::string file = (folder / std::string(extension.key.substr(1))).string();
   if (!holds(file, extension.stored)) {
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
-      throw std::runtime_error(folder.string() + ": " + g_strerror(errno));
+      throw std::runtime_error("the page extension could not be written: " + folder.string() +
+                               ": " + g_strerror(errno));
     }
     GError* error = nullptr;
     // Written beside and renamed over: a web process never loads half a file.
@@ -71,7 +73,7 @@ std::string write_page_extension() {
                              static_cast<gssize>(extension.stored.size()), &error)) {
       const std::string cause = error->message;
       g_error_free(error);
-      throw std::runtime_error(cause);
+      throw std::runtime_error("the page extension could not be written: " + cause);
     }
   }
   remove_other_builds(base, folder_name);

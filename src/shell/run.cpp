@@ -13,7 +13,6 @@
 #include <string>
 
 #include "commands/dispatch.h"
-#include "shell/page_extension.h"
 #include "shell/services/services.h"
 #include "shell/shell.h"
 
@@ -73,14 +72,6 @@ int run(int argc, char** argv) {
   const std::string executable = std::filesystem::read_symlink("/proc/self/exe", no_path).string();
   ShellOptions options;
   options.executable = executable;
-  // Every answer reaches the page through the extension: without it the
-  // page would wait for ever.
-  try {
-    options.page_extension_dir = write_page_extension();
-  } catch (const std::exception& e) {
-    std::cerr << "the page extension could not be written: " << e.what() << '\n';
-    return 101;
-  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }

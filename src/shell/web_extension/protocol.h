@@ -3,8 +3,8 @@
 #include <cstddef>
 
 // What the shell says to its page extension (a library loaded into the web
-// process). The executable carries the extension and writes it out at start
-// (page_extension.h), so the two always come from one build.
+// process). The executable carries the extension and writes it out as its
+// window opens (page_extension.h), so the two always come from one build.
 namespace quorvi::shell::web_extension {
 
 // Shell -> extension, one per answer: the envelope's JSON text, ended by a
