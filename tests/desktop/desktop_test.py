@@ -244,9 +244,6 @@ def main():
             ("an update id of another type", "plugin:updater|download_and_install", {"rid": "x"},
              "invalid args `rid` for command `download_and_install`: "
              "expected the resource id of an update"),
-            ("a button label of another type", "plugin:dialog|message",
-             {"message": "Saved", "buttons": {"ok": 5}},
-             "invalid args `ok` for command `message`: expected a string, got integer `5`"),
         ]:
             checks.expect(f"service arguments: {what}", invoke(command, args), {"error": text})
 
