@@ -251,7 +251,7 @@ class Window:
 
 
 def fresh_data(options, db):
-    """The driver's data folder made afresh, holding a copy of `db`."""
+    """The program's data folder holding a fresh copy of `db` alone."""
     data = pathlib.Path(options.data_home) / "com.nalvern.billing"
     if data.exists():
         shutil.rmtree(data)
@@ -653,6 +653,90 @@ def median(rows, key):
     return statistics.median(values) if values else None
 
 
+# --- builds or settings side by side ------------------------------------------
+
+def quartiles(values):
+    """Median and the interquartile range of the values."""
+    if len(values) < 2:
+        return (values[0], values[0], values[0]) if values else (None, None, None)
+    q = statistics.quantiles(values, n=4, method="inclusive")
+    return q[1], q[0], q[2]
+
+
+def compare_round(options, variant, db):
+    """One fresh window of the variant: start to the dashboard drawn, then
+    Receipts to the first lines, twice."""
+    fresh_data(options, db)
+    row = {}
+    window = Window(options.driver, options.driver_pid, variant["launcher"], variant["binary"])
+    try:
+        window.watch("dashboard", since_start=True)
+        _, state = window.wait_drawn("dashboard", timeout=30)
+        started = process_start(window.pid)
+        if state and state["painted"] is not None:
+            row["dashboard"] = ((state["origin"] + state["painted"]) / 1000 - started) * 1000
+        window.settle()
+        for turn in (1, 2):
+            window.watch("list")
+            window.click_nav("list")
+            row[f"list{turn}"], _ = window.wait_drawn("list", timeout=120)
+            window.settle()
+            window.click_nav("dashboard")
+            window.settle(0.5)
+    finally:
+        window.close()
+        time.sleep(1)
+    return row
+
+
+def compare(options, out):
+    """The variants of --compare (LABEL=BINARY[,NAME=VALUE...]: a build, and
+    settings of its environment) at one size, interleaved: each round starts
+    every variant's window afresh, in an order that turns from round to
+    round, so that the hour's load falls on each alike."""
+    work = pathlib.Path(tempfile.mkdtemp(prefix="quorvi-compare-"))
+    variants = []
+    for spec in options.compare:
+        label, rest = spec.split("=", 1)
+        binary, *settings = rest.split(",")
+        launcher = work / f"launch-{len(variants)}"
+        exports = "".join(f"export {setting}\n" for setting in settings)
+        launcher.write_text(f"#!/bin/sh\n{exports}exec {binary} \"$@\"\n")
+        launcher.chmod(0o755)
+        variants.append({"label": label, "binary": binary, "launcher": str(launcher), "rows": []})
+    db = prepared_db(options, options.compare_size)
+    loads = [os.getloadavg()]
+    for turn in range(options.compare_runs):
+        for i in range(len(variants)):
+            variant = variants[(turn + i) % len(variants)]
+            variant["rows"].append(compare_round(options, variant, db))
+        loads.append(os.getloadavg())
+        print(f"     round {turn + 1} of {options.compare_runs}, load {loads[-1][0]:.1f}", flush=True)
+    shutil.rmtree(work, ignore_errors=True)
+    first = [l[0] for l in loads]
+    out(f"{options.compare_size}, {options.compare_runs} rounds, {os.cpu_count()} shared cores, "
+        f"load average (1 min) {min(first):.1f}–{max(first):.1f}, median {statistics.median(first):.1f}")
+    out()
+    out("| variant | start → dashboard drawn: median (IQR) | Receipts → first lines: 1st / 2nd median "
+        "| both: median | interquartile range | vs the fastest |")
+    out("|---|---:|---:|---:|---:|---:|")
+    figures = []
+    for variant in variants:
+        rows = variant["rows"]
+        both = [r[k] for r in rows for k in ("list1", "list2") if r.get(k) is not None]
+        figures.append(quartiles(both)[0])
+    fastest = min(f for f in figures if f is not None)
+    for variant, median_both in zip(variants, figures):
+        rows = variant["rows"]
+        start = quartiles([r["dashboard"] for r in rows if r.get("dashboard") is not None])
+        one = quartiles([r["list1"] for r in rows if r.get("list1") is not None])[0]
+        two = quartiles([r["list2"] for r in rows if r.get("list2") is not None])[0]
+        _, low, high = quartiles([r[k] for r in rows for k in ("list1", "list2") if r.get(k) is not None])
+        versus = "—" if median_both == fastest else f"+{(median_both / fastest - 1) * 100:.0f} %"
+        out(f"| {variant['label']} | {start[0]:.0f} ms ({start[1]:.0f}–{start[2]:.0f}) | "
+            f"{one:.0f} / {two:.0f} ms | {median_both:.0f} ms | {low:.0f}–{high:.0f} ms | {versus} |")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--driver", required=True)
@@ -671,6 +755,10 @@ def main():
     parser.add_argument("--end-cap", type=float, default=10, help="seconds End may take to reach the footer")
     parser.add_argument("--preview-sizes", default="50k", help="sizes for the previews drawn after a change")
     parser.add_argument("--table", help="also write the table to this file")
+    parser.add_argument("--compare", action="append", default=[], metavar="LABEL=BINARY[,NAME=VALUE...]",
+                        help="time these builds or settings side by side instead (start and Receipts)")
+    parser.add_argument("--compare-size", default="50k")
+    parser.add_argument("--compare-runs", type=int, default=15)
     options = parser.parse_args()
 
     sizes = [s for s in options.sizes.split(",") if s]
@@ -679,6 +767,12 @@ def main():
     def out(text=""):
         print(text, flush=True)
         lines.append(text)
+
+    if options.compare:
+        compare(options, out)
+        if options.table:
+            pathlib.Path(options.table).write_text("\n".join(lines) + "\n")
+        return 0
 
     load = os.getloadavg()
     out(f"Load average at the start: {load[0]:.2f} {load[1]:.2f} {load[2]:.2f} "

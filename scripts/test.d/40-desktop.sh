@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a real window: Xvfb, WebKitWebDriver, and a small
 # WebDriver client (tests/desktop). Also checks the start-up failure path and
-# what `cmake --install` lays out. Screenshots are kept in build/desktop-test.
+# that `cmake --install` and cpack lay out the one executable, its desktop
+# entry and icons. Screenshots are kept in build/desktop-test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/scripts/lib/desktop.sh"
@@ -24,16 +25,21 @@ cleanup() {
 trap cleanup EXIT
 
 # Without a display the program fails to start, with exit code 101 and a
-# message on standard error.
+# message on standard error, having written nothing.
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY "$binary" 2>"$work/stderr"
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work/home" XDG_CACHE_HOME="$work/home/cache" \
+  XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" "$binary" 2>"$work/stderr"
 code=$?
 set -e
 if [ "$code" -ne 101 ] || ! grep -q "error while running application" "$work/stderr"; then
   echo "FAIL start-up without a display: exit $code, stderr: $(cat "$work/stderr")"
   exit 1
 fi
-echo "ok   start-up without a display ends with 101"
+if [ -e "$work/home" ]; then
+  echo "FAIL start-up without a display wrote: $(cd "$work/home" && find . | sed 1d)"
+  exit 1
+fi
+echo "ok   start-up without a display ends with 101, having written nothing"
 
 start_display "$work"
 
@@ -110,23 +116,31 @@ own_driver_suite policy "$top/tests/desktop/page_policy.py" \
   --invoke "$top/build/bin/quorvi-invoke" --artifacts "$artifacts"
 
 # Every answer by the page extension, each as quorvi-invoke gives it, and the
-# program without its extension.
+# program copied alone into an empty folder.
 own_driver_suite big "$top/tests/desktop/big_answers.py" --invoke "$top/build/bin/quorvi-invoke"
 
-# The installed layout: the program, its extension, its desktop entry and its icons.
+# The installed layout and the Debian package: the one executable, its
+# desktop entry and its icons, and nothing else.
+installed="bin/quorvi
+share/applications/com.nalvern.billing.desktop
+share/icons/hicolor/128x128/apps/com.nalvern.billing.png
+share/icons/hicolor/16x16/apps/com.nalvern.billing.png
+share/icons/hicolor/256x256/apps/com.nalvern.billing.png
+share/icons/hicolor/32x32/apps/com.nalvern.billing.png"
 cmake --install "$top/build" --prefix "$work/prefix" >/dev/null
-for f in bin/quorvi lib/quorvi/libquorvi-web-extension.so \
-    share/applications/com.nalvern.billing.desktop \
-    share/icons/hicolor/16x16/apps/com.nalvern.billing.png \
-    share/icons/hicolor/32x32/apps/com.nalvern.billing.png \
-    share/icons/hicolor/128x128/apps/com.nalvern.billing.png \
-    share/icons/hicolor/256x256/apps/com.nalvern.billing.png; do
-  [ -f "$work/prefix/$f" ] || { echo "FAIL install: $f is missing"; exit 1; }
-done
-if [ -e "$work/prefix/bin/quorvi-invoke" ] || [ -e "$work/prefix/bin/quorvi_tests" ]; then
-  echo "FAIL install: test tools are installed"; exit 1
+laid_out=$(cd "$work/prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$laid_out" != "$installed" ]; then
+  echo "FAIL install: laid out"; echo "$laid_out"; echo "expected"; echo "$installed"; exit 1
 fi
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$work/prefix/share/applications/com.nalvern.billing.desktop"
 fi
-echo "ok   cmake --install lays out the program, its extension, its desktop entry and icons"
+echo "ok   cmake --install lays out the program, its desktop entry and icons, and nothing else"
+if ! (cd "$top/build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1); then
+  cat "$work/cpack.log"; echo "FAIL package: cpack failed"; exit 1
+fi
+packaged=$(dpkg-deb -c "$work"/package/*.deb | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort)
+if [ "$packaged" != "$installed" ]; then
+  echo "FAIL package: holds"; echo "$packaged"; echo "expected"; echo "$installed"; exit 1
+fi
+echo "ok   the Debian package holds the program, its desktop entry and icons, and nothing else"

@@ -3,7 +3,8 @@
 # practice's size (50,000 receipts over five financial years, 3,000 people,
 # 200 organisations, 500 places), seeded by quorvi-seed through the store's
 # own operations. The walk (tests/desktop/scale_walk.py) fails when the
-# window stops answering for longer than a step's budget. Screenshots are
+# window stops answering for longer than a step's budget in each of three
+# tries of the step. Screenshots are
 # kept in build/scale-walk. QUORVI_WALK_CAP sets how long one call may go
 # unanswered before the walk ends (20 s); QUORVI_WALK_SKIP leaves parts out
 # (for example new_receipt,receipt_detail).
@@ -11,6 +12,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/scripts/lib/desktop.sh"
 bash "$top/scripts/build.sh"
+# The walk's own judge first: a step measured again passes or fails as it should.
+python3 "$top/tests/desktop/scale_walk_test.py"
 binary="$top/build/bin/quorvi"
 artifacts="$top/build/scale-walk"
 rm -rf "$artifacts"

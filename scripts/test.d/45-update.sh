@@ -73,10 +73,9 @@ echo "ok   the test build refuses cmake --install and cpack"
 desktop_work
 
 # The update replaces the executable it runs from: a copy of the build's,
-# with the page extension where the copy looks for it (../lib/quorvi).
-mkdir -p "$work/app" "$work/lib/quorvi"
+# alone in its folder.
+mkdir -p "$work/app"
 cp "$build/bin/quorvi" "$work/app/quorvi"
-cp "$build"/lib/quorvi/*.so "$work/lib/quorvi/"
 cc -O2 -DRAN_LOG="\"$work/ran.log\"" -o "$work/stand-in" "$top/tests/desktop/update_stand_in.c"
 
 start_display "$work"

@@ -40,4 +40,8 @@ AssetTable embedded_assets();
 // The program icons (PNG, uncompressed) by size: "/16.png" … "/256.png".
 AssetTable embedded_icons();
 
+// The page extension, a shared library, uncompressed: "/" + its file name
+// (see page_extension.h).
+AssetTable embedded_extension();
+
 }  // namespace quorvi::shell

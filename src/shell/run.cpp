@@ -72,19 +72,6 @@ int run(int argc, char** argv) {
   const std::string executable = std::filesystem::read_symlink("/proc/self/exe", no_path).string();
   ShellOptions options;
   options.executable = executable;
-  // Only the program's own library folder, found from the executable:
-  // nothing from outside picks what the web process loads.
-  const std::filesystem::path extension_dir =
-      (std::filesystem::path(executable.empty() ? "/proc/self/exe" : executable).parent_path() /
-       QUORVI_PAGE_EXTENSION_DIR)
-          .lexically_normal();
-  // Without it no answer reaches the page, which would wait for ever.
-  if (!std::filesystem::is_regular_file(extension_dir / QUORVI_PAGE_EXTENSION_FILE, no_path)) {
-    std::cerr << "the page extension is missing: "
-              << (extension_dir / QUORVI_PAGE_EXTENSION_FILE).string() << '\n';
-    return 101;
-  }
-  options.page_extension_dir = extension_dir.string();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }

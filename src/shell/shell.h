@@ -60,9 +60,6 @@ using CommandHandler = std::optional<commands::Reply> (*)(const platform::App&, 
 
 struct ShellOptions {
   bool automation = false;  // WebDriver may drive the window (tests only)
-  // The folder of the page extension, which carries every answer to the
-  // page (lib/quorvi beside the executable's bin/).
-  std::string page_extension_dir;
   // The executable's path as it was at start. An update renames a new file
   // over it, after which /proc/self/exe names the old, unlinked one
   // ("… (deleted)"); installs and the restart go by this path. Empty: unknown.

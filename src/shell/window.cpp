@@ -5,6 +5,7 @@
 
 #include "config/app_config.h"
 #include "shell/bridge_script.h"
+#include "shell/page_extension.h"
 #include "shell/window_parts.h"
 
 namespace quorvi::shell {
@@ -12,7 +13,7 @@ namespace quorvi::shell {
 namespace {
 
 void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
-  const std::string& dir = static_cast<WindowState*>(data)->shell->options().page_extension_dir;
+  const std::string& dir = static_cast<WindowState*>(data)->page_extension_dir;
   webkit_web_context_set_web_extensions_directory(context, dir.c_str());
 }
 
@@ -33,7 +34,10 @@ std::string web_data_dir(const char* base) {
 
 void create_main_window(Shell& shell, bool automation) {
   const config::WindowConfig& config = *shell.context().window;
-  auto* state = new WindowState{&shell, nullptr, automation};
+  // Every answer reaches the page through the extension, so it is written
+  // out before a web process can start; without it the page would wait for
+  // ever.
+  auto* state = new WindowState{&shell, nullptr, automation, write_page_extension()};
 
   // The web view keeps its own data (the page's local storage among it) in a
   // folder of its own, apart from the records' folder, which only the first

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "shell/asset_table.h"
 #include "shell/shell.h"
 
@@ -14,6 +16,8 @@ struct WindowState {
   Shell* shell;
   WebKitWebView* view = nullptr;
   bool automation = false;
+  // Where the page extension was written (page_extension.h).
+  std::string page_extension_dir;
 };
 
 // The app:// scheme: the embedded page (asset_scheme.cpp).

@@ -4,21 +4,24 @@ that the page extension parses and hands to the bridge by the call's number.
 Through the window's bridge every answer must be the one
 `quorvi-invoke --stdio` gives on the same file: big, small, several at once
 and an error text, in the order asked; the bridge must give each answer to
-its own call; and a copy of the program without its extension folder must
-say so rather than show a page that waits for ever. Run by
-scripts/test.d/40-desktop.sh with a driver of its own whose data folder this
-script seeds."""
+its own call. Then the program copied alone into an empty folder: the
+extension it carries must reach the page, so that it draws every screen of
+the sidebar and the whole receipts list, and the folder must hold nothing
+else afterwards. Run by scripts/test.d/40-desktop.sh with a driver of its own
+whose data folder this script seeds."""
 import argparse
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 from checks import Checks
-from webdriver import program_session
+from webdriver import WebDriverError, program_session
 
 BIG_ANSWER = 256 * 1024  # kBigAnswer in src/shell/web_extension/protocol.h
 
@@ -126,6 +129,24 @@ def bridge_source():
     return header.split('R"js(', 1)[1].split(')js"', 1)[0]
 
 
+# Each screen of the sidebar and what shows it drawn.
+SCREENS = [("Dashboard", "[data-testid=recent-receipts]"), ("Analytics", "[data-testid=fy-amount]"),
+           ("Receipts", "[data-receipt]"), ("Directory", "[data-client]"),
+           ("Templates", "[data-template]"), ("Settings", "[aria-label='Settings section']")]
+
+# Clicks the sidebar's button and answers once `selector` is in the main
+# area (true), or false after 30 s.
+SHOW = """
+const [label, selector, done] = arguments;
+const button = [...document.querySelectorAll('nav button')].find((b) => b.textContent.trim() === label);
+if (!button) { done(false); return; }
+button.click();
+const started = performance.now();
+const poll = () => document.querySelector(`main[data-view] ${selector}`)
+  ? done(true) : performance.now() - started > 30000 ? done(false) : setTimeout(poll, 50);
+poll();
+"""
+
 BIG = ("list_receipts", {"query": {}})
 # Another big answer, so that answers given to the wrong call would show.
 BIG_PART = ("list_receipts", {"query": {"amount_min": 1200}})
@@ -184,6 +205,38 @@ def check_window(checks, session, expected, label):
                       one, expected[what])
 
 
+def check_alone(checks, options, count):
+    """The program copied alone into an empty folder: every screen of the
+    sidebar drawn, the receipts list whole (`count` lines), and nothing
+    beside it afterwards."""
+    with tempfile.TemporaryDirectory() as folder:
+        alone = pathlib.Path(folder) / "quorvi"
+        shutil.copy2(options.binary, alone)
+        try:
+            session = program_session(options.driver, str(alone))
+        except (WebDriverError, OSError) as error:
+            checks.check("the program alone in a folder starts", False, str(error))
+            return
+        try:
+            session.execute_async(READY)
+            for label, selector in SCREENS:
+                checks.check(f"the program alone in a folder draws {label}",
+                             session.execute_async(SHOW, label, selector))
+            session.execute_async(SHOW, "Receipts", "[data-receipt]")
+            deadline = time.monotonic() + 30
+            while True:  # the footer counts the list once it has come
+                footer = session.execute("return document.querySelector('[data-testid=receipts-footer]')"
+                                         "?.textContent ?? '';")
+                if re.match(rf"{count} receipts(?! )", footer) or time.monotonic() > deadline:
+                    break
+                time.sleep(0.1)
+            checks.check("and the receipts list whole", re.match(rf"{count} receipts(?! )", footer), footer)
+        finally:
+            session.close()
+        checks.expect("and leaves nothing beside itself", sorted(p.name for p in pathlib.Path(folder).iterdir()),
+                      ["quorvi"])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--driver", required=True)
@@ -217,17 +270,7 @@ def main():
     finally:
         session.close()
 
-    # The program alone, as a copy without its extension folder leaves it.
-    with tempfile.TemporaryDirectory() as folder:
-        alone = pathlib.Path(folder) / "bin" / "quorvi"
-        alone.parent.mkdir()
-        shutil.copy2(options.binary, alone)
-        ran = subprocess.run([str(alone)], capture_output=True, text=True, timeout=30,
-                             env={**os.environ, "XDG_DATA_HOME": folder})
-        checks.expect("without its extension the program stops at once", ran.returncode, 101)
-        checks.expect("and says why", ran.stderr.strip(),
-                      f"the page extension is missing: {folder}/lib/quorvi/"
-                      "libquorvi-web-extension.so")
+    check_alone(checks, options, len(expected["the whole list"]["ok"]))
 
     print(f"{checks.passed} passed, {checks.failed} failed")
     return 1 if checks.failed else 0

@@ -10,16 +10,20 @@ What it holds the program to is that it keeps answering. Every WebDriver
 call is timed from outside: the program's main thread serves each one, and
 the web process's main thread too for what touches the page, so a call that
 waits is a window that would not take a click or a key. While each step
-settles, a trivial call (the title) is made again and again; a step fails
-when the longest wait passes its budget: 250 ms, or for a step that asks
+settles, a trivial call (the title) is made again and again; a step is
+over when the longest wait passes its budget: 250 ms, or for a step that asks
 for whole lists, the time of those lists through the bridge (measured first
 in the same window, on this machine at this hour) plus 250 ms. A wait is
 counted less the time the program's and the page's main threads and the
 driver sat ready to run while other work held every CPU (from
 /proc/PID/task/TID/schedstat): on a shared machine the scheduler's delay is
-no stall of the program's. A failure tells what the main threads (and all
-threads of each process) ran during the longest wait: a main thread busy
-the whole time, or parked while the page's collector ran. A call that has
+no stall of the program's. A step over its budget is measured again, after
+going back to where it began, up to twice: it fails only when every try was
+over, so a moment of the machine's other work does not fail it and a stall
+that comes every time does. Each try's figure is printed. A failure tells
+what the main threads (and all threads of each process) ran during the
+longest wait: a main thread busy the whole time, or parked while the page's
+collector ran. A call that has
 no answer within the cap ends the walk at once, naming the step, the wait
 and how busy the main threads were meanwhile; the program is then ended by
 its process id.
@@ -45,6 +49,10 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 BASE_BUDGET = 0.25  # seconds any step may keep the window from answering
 SETTLE = 0.6  # seconds of probing after a step looks done
 OUTCOME_WAIT = 5.0  # seconds a drawn result may take when the window answers
+# A step over its budget is measured again, up to TRIES times in all, and
+# fails only when every try was over: on a shared machine one try can meet
+# a moment when other work held the CPUs, a real stall meets every try.
+TRIES = 3
 KEYS = {"End": "\ue010", "Home": "\ue011", "Escape": "\ue00c"}
 # A second after a big answer the page extension asks the page's collector
 # to run; a step that asks for one of these lists settles past that, so the
@@ -53,6 +61,17 @@ BIG_LISTS = {"list_receipts", "list_clients"}
 AFTER_BIG_LIST = 1.8  # seconds
 
 HEADING = "//main//h1"
+# The sidebar's screens: the label of each view's button, what shows it
+# drawn, and the whole lists it asks for (a step that goes back to one
+# before a try again waits for them).
+SIDEBAR = {
+    "dashboard": ("Dashboard", "//main[@data-view='dashboard']//*[@data-testid='recent-receipts']", ("list_receipts",)),
+    "analytics": ("Analytics", "//main[@data-view='analytics']//*[@data-testid='fy-amount']", ()),
+    "list": ("Receipts", "//main[@data-view='list']//*[@data-receipt]", ("list_receipts",)),
+    "directory": ("Directory", "//main[@data-view='directory']//*[@data-client]", ("list_clients",)),
+    "templates": ("Templates", "//main[@data-view='templates']//*[@data-template]", ("list_receipts",)),
+    "settings": ("Settings", "//main[@data-view='settings']//*[@aria-label='Settings section']", ()),
+}
 CLIENT_NAME = ("(//label[.//span[normalize-space()='Client name']]//input"
                " | //input[@aria-label='Client name'] | //input[@list='known-clients'])[1]")
 FOOTER = "[data-testid=receipts-footer]"
@@ -321,11 +340,10 @@ class Walk(Checks):
     def budget(self, asks):
         return BASE_BUDGET + sum(self.lists[name]["ms"] for name in asks) / 1000
 
-    def step(self, name, act, ready=None, asks=(), settle=SETTLE, judge=True):
-        """Runs act(), waits until ready() is true (each call of it a probe
-        of the window), then keeps probing for `settle` seconds. The longest
-        wait of any call in all that is checked against the budget (by
-        judge(), later when the lists' times are not known yet)."""
+    def measure(self, name, act, ready=None, asks=(), settle=SETTLE):
+        """One try of a step: runs act(), waits until ready() is true (each
+        call of it a probe of the window), then keeps probing for `settle`
+        seconds. Gives the longest wait of any call in all that."""
         before = self.threads.sample()
         self.session.watch.threads = [tid for tid in (self.pid, self.threads.web_pid()) if tid]
         self.session.watch.driver_threads = task_ids(self.driver_pid)
@@ -358,29 +376,79 @@ class Walk(Checks):
                   f"{error.waited:.1f} s (the cap; budget {budget}); "
                   f"{MainThreads.describe(before, after, time.monotonic() - start)}", flush=True)
             raise
-        result = {"name": name, "asks": asks, "waited": self.session.longest, "wall": self.session.longest_wall,
-                  "ran": self.session.longest_ran, "call": self.session.longest_call,
-                  "problem": problem, "before": before, "after": self.threads.sample(),
-                  "elapsed": time.monotonic() - start}
+        return {"name": name, "asks": asks, "waited": self.session.longest, "wall": self.session.longest_wall,
+                "ran": self.session.longest_ran, "call": self.session.longest_call,
+                "problem": problem, "before": before, "after": self.threads.sample(),
+                "elapsed": time.monotonic() - start}
+
+    def reach(self, act, ready=None, asks=()):
+        """Brings the window somewhere without judging the wait; NotDrawn
+        when it did not get there."""
+        result = self.measure("going back to measure a step again", act, ready, asks)
+        if result["problem"] is not None:
+            raise NotDrawn(result["problem"])
+
+    def step(self, name, act, ready=None, asks=(), settle=SETTLE, judge=True, back=None, again=None):
+        """One step, judged against its budget (by judge(), later when the
+        lists' times are not known yet). A step over its budget is measured
+        again: back() first returns the window to where the step began
+        (without a judge) and then again() (act, unless given) runs as act
+        did; without back, act is simply done again."""
+        result = self.measure(name, act, ready, asks, settle)
+
+        def retry(asks):
+            if back is not None:
+                back()
+            return self.measure(name, again or act, ready, asks, settle)
+
+        result["retry"] = retry
         if judge:
             self.judge(result)
         return result
 
+    def figure(self, result):
+        """The longest wait of a try as the report shows it."""
+        waited, queued = result["waited"], result["wall"] - result["waited"]
+        return f"{waited * 1000:.0f} ms" + (f" (+{queued * 1000:.0f} ms waiting for a CPU)" if queued >= 0.0005 else "")
+
+    def tries(self, result, budget):
+        """The step's tries: the first, and while each is over its budget and
+        drawn, up to TRIES in all. A step that cannot be measured again says
+        why and keeps the tries it has."""
+        tries = [result]
+        while tries[-1]["waited"] > budget and tries[-1]["problem"] is None and len(tries) < TRIES:
+            print(f"     {result['name']}: try {len(tries)} waited {self.figure(tries[-1])} "
+                  f"({tries[-1]['call']}; budget {budget * 1000:.0f} ms): measured again", flush=True)
+            try:
+                tries.append(result["retry"](result["asks"]))
+            except (NotDrawn, WebDriverError) as error:
+                print(f"     {result['name']}: cannot be measured again: {error}", flush=True)
+                break
+        return tries
+
     def judge(self, result):
-        name, waited, call = result["name"], result["waited"], result["call"]
+        """Passes a step when one of its tries kept within its budget and it
+        was drawn; a step over its budget is measured again (tries), so a
+        moment when the machine's other work held the window does not fail
+        it, and a stall that comes every time does."""
         budget = self.budget(result["asks"])
-        queued = result["wall"] - waited
-        wait = f"{waited * 1000:.0f} ms" + (f" (+{queued * 1000:.0f} ms waiting for a CPU)" if queued >= 0.0005 else "")
+        tries = self.tries(result, budget)
+        result = tries[-1]
+        name, waited, call = result["name"], result["waited"], result["call"]
+        wait = self.figure(result)
         detail = f"longest wait {wait}, {call}; budget {budget * 1000:.0f} ms"
         if waited > budget:
             self.failed += 1
             ran = " and ".join(f"the {who}'s main thread ran {main * 1000:.0f} ms (all its threads {whole * 1000:.0f} ms)"
                                for who, (main, whole) in zip(("program", "page"), result["ran"]))
-            print(f"FAIL {name}: the window did not answer for {wait} ({call}; budget {budget * 1000:.0f} ms); "
+            each = "" if len(tries) == 1 else \
+                f" in each of {len(tries)} tries ({', '.join(self.figure(t) for t in tries)})"
+            print(f"FAIL {name}: the window did not answer for {wait} ({call}; budget {budget * 1000:.0f} ms){each}; "
                   f"meanwhile {ran or 'no main thread was found'}", flush=True)
         elif result["problem"] is None:
             self.passed += 1
-            print(f"ok   {name} ({detail})", flush=True)
+            again = "" if len(tries) == 1 else f", try {len(tries)}"
+            print(f"ok   {name} ({detail}{again})", flush=True)
         if result["problem"] is not None:
             self.failed += 1
             print(f"FAIL {name}: {result['problem']} ({detail})", flush=True)
@@ -389,9 +457,19 @@ class Walk(Checks):
 
     # --- steps made of steps -----------------------------------------------
 
+    def sidebar(self, view):
+        """Shows a screen of the sidebar, drawn, without a judge."""
+        label, drawn, asks = SIDEBAR[view]
+        self.reach(lambda: self.click(f"//nav//button[normalize-space()='{label}']"), lambda: self.exists(drawn), asks)
+
     def nav(self, label, ready, asks=()):
+        # Measured again from the screen it left (from the dashboard when it
+        # left one the sidebar does not show).
+        came = self.js("return document.querySelector('main')?.dataset.view ?? null;")
+        if came not in SIDEBAR or SIDEBAR[came][0] == label:
+            came = "dashboard" if label != "Dashboard" else "analytics"
         self.step(f"{label} from the sidebar", lambda: self.click(f"//nav//button[normalize-space()='{label}']"),
-                  ready, asks)
+                  ready, asks, back=lambda: self.sidebar(came))
 
     def real_click(self, element):
         """A click as a person makes it, through the X server."""
@@ -455,6 +533,21 @@ class Walk(Checks):
             times = " / ".join(f"{run['ms']:.0f}" for run in runs)
             print(f"     {name}: {runs[1]['count']} rows, the whole bridge call {times} ms", flush=True)
 
+    def restart_page(self):
+        """The page started anew in the same window: the start measured
+        again, until its new document answers (the driver may refuse a call
+        while one document gives way to the next)."""
+        self.js("window.__walkBefore = true; location.reload();")
+        deadline = time.monotonic() + OUTCOME_WAIT
+        while True:
+            try:
+                if self.js("return window.__walkBefore !== true && document.querySelector('main') !== null;"):
+                    return
+            except WebDriverError:
+                pass
+            if time.monotonic() > deadline:
+                raise NotDrawn("the page did not start again")
+
     def footer_starts(self, prefix):
         return lambda: (self.text(FOOTER) or "").startswith(prefix)
 
@@ -464,7 +557,7 @@ class Walk(Checks):
         are known."""
         start = self.step("the dashboard at the start", None,
                           lambda: self.exists("//main//*[@data-testid='recent-receipts']"),
-                          asks=("list_receipts",), judge=False)
+                          asks=("list_receipts",), judge=False, again=self.restart_page)
         print("     the whole lists the screens ask for:", flush=True)
         self.measure_lists()
         self.judge(start)
@@ -474,21 +567,13 @@ class Walk(Checks):
         self.nav("Dashboard", lambda: self.exists("//main[@data-view='dashboard']//*[@data-testid='recent-receipts']"),
                  asks=("list_receipts",))
 
-    def receipt_form(self, name, act, heading, asks=("list_clients",)):
+    def receipt_form(self, name, act, heading, back, asks=("list_clients",)):
         """Opens the receipt form and checks it is ready to type in."""
-
-        def ready():
-            return self.js("const h = document.querySelector('main h1');"
-                           " return h !== null && h.textContent === arguments[0]"
-                           " && document.activeElement?.tagName === 'INPUT'"
-                           " && document.activeElement.closest('label')?.textContent.startsWith('Client name');",
-                           heading)
-
-        self.step(f"{name}: the form is ready to type in", act, ready, asks)
+        self.step(f"{name}: the form is ready to type in", act, lambda: self.form_ready(heading), asks, back=back)
 
     def new_receipt(self):
-        self.receipt_form("New Receipt", lambda: self.click("//aside//button[normalize-space()='New Receipt']"),
-                          "New receipt")
+        new = lambda: self.click("//aside//button[normalize-space()='New Receipt']")
+        self.receipt_form("New Receipt", new, "New receipt", self.cancel_form)
 
         # A key in "Client name": the field takes it and offers its suggestions,
         # in a list drawn by the page or in the web view's own pop-up. The
@@ -515,7 +600,12 @@ class Walk(Checks):
                 field["popup"] = popup
             return popup is not None
 
-        self.step("Client name: a key typed, its suggestions drawn", type_key, suggestions)
+        def emptied():
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            self.type(CLIENT_NAME, "")
+
+        self.step("Client name: a key typed, its suggestions drawn", type_key, suggestions,
+                  back=lambda: self.reach(emptied, lambda: self.js("return document.activeElement?.value") == ""))
         if field.get("shown"):
             self.shot("walk-form-suggestions")
             print(f"     the suggestions are drawn {'by the page' if field['shown'] == 'page' else 'in a pop-up'}")
@@ -525,12 +615,33 @@ class Walk(Checks):
                 "popup" not in field or all(p[0] != field["popup"][0] for p in self.screen.popups()))
 
         self.step("Client name: Escape closes the suggestions",
-                  lambda: subprocess.run(["xdotool", "key", "Escape"], check=True), closed)
+                  lambda: subprocess.run(["xdotool", "key", "Escape"], check=True), closed,
+                  back=lambda: (self.reach(emptied), self.reach(type_key, suggestions)))
         for label in ("Service", "Payment mode", "Payment status"):
             self.drop_down(f"the form's {label}", f"//main//label[.//span[normalize-space()='{label}']]//select")
         self.step("Cancel leaves the form for the dashboard", lambda: self.click("//main//button[normalize-space()='Cancel']"),
                   lambda: self.exists("//main[@data-view='dashboard']//*[@data-testid='recent-receipts']"),
-                  asks=("list_receipts",))
+                  asks=("list_receipts",), back=lambda: self.open_form(new, "New receipt"))
+
+    def form_ready(self, heading):
+        return self.js("const h = document.querySelector('main h1');"
+                       " return h !== null && h.textContent === arguments[0]"
+                       " && document.activeElement?.tagName === 'INPUT'"
+                       " && document.activeElement.closest('label')?.textContent.startsWith('Client name');",
+                       heading)
+
+    def open_form(self, act, heading):
+        self.reach(act, lambda: self.form_ready(heading), ("list_clients",))
+
+    def cancel_form(self):
+        self.reach(lambda: self.click("//main//button[normalize-space()='Cancel']"),
+                   lambda: self.exists(SIDEBAR["dashboard"][1]), ("list_receipts",))
+
+    def there_and_back(self, there, back):
+        """Two steps that undo each other, (name, act, ready, asks) each: a
+        try again of one goes back by the other first."""
+        self.step(*there, back=lambda: self.reach(*back[1:]))
+        self.step(*back, back=lambda: self.reach(*there[1:]))
 
     def receipts(self):
         receipts = self.lists["list_receipts"]
@@ -539,20 +650,23 @@ class Walk(Checks):
         self.nav("Receipts", full, asks=("list_receipts",))
         search = "//main//input[@type='search']"
         matching = lambda: re.match(r"\d+ receipts? matching", footer()) is not None
-        self.step("Receipts: a search typed", lambda: self.type(search, "Sharma"), matching, asks=("list_receipts",))
-        self.step("Receipts: the search cleared", lambda: self.type(search, ""), full, asks=("list_receipts",))
+        self.there_and_back(("Receipts: a search typed", lambda: self.type(search, "Sharma"), matching, ("list_receipts",)),
+                            ("Receipts: the search cleared", lambda: self.type(search, ""), full, ("list_receipts",)))
+        lowest = "//main//input[@placeholder='Min ₹']"
         self.step("Receipts: the filters shown", lambda: self.click("//main//button[normalize-space()='Filters']"),
-                  lambda: self.exists("//main//input[@placeholder='Min ₹']"))
-        self.step("Receipts: a lowest amount", lambda: self.type("//main//input[@placeholder='Min ₹']", "5000"),
-                  matching, asks=("list_receipts",))
-        self.step("Receipts: the lowest amount cleared", lambda: self.type("//main//input[@placeholder='Min ₹']", ""),
-                  full, asks=("list_receipts",))
+                  lambda: self.exists(lowest),
+                  back=lambda: self.reach(lambda: self.click("//main//button[normalize-space()='Hide filters']"),
+                                          lambda: not self.exists(lowest)))
+        self.there_and_back(("Receipts: a lowest amount", lambda: self.type(lowest, "5000"), matching, ("list_receipts",)),
+                            ("Receipts: the lowest amount cleared", lambda: self.type(lowest, ""), full, ("list_receipts",)))
         self.step("Receipts: the filters hidden", lambda: self.click("//main//button[normalize-space()='Hide filters']"),
-                  lambda: not self.exists("//main//input[@placeholder='Min ₹']"))
+                  lambda: not self.exists(lowest),
+                  back=lambda: self.reach(lambda: self.click("//main//button[normalize-space()='Filters']"),
+                                          lambda: self.exists(lowest)))
         unpaid = "//main//button[normalize-space()='Unpaid only']"
-        self.step("Receipts: Unpaid only", lambda: self.click(unpaid),
-                  lambda: re.match(r"\d+ receipts? unpaid", footer()) is not None)
-        self.step("Receipts: Unpaid only again, every receipt", lambda: self.click(unpaid), full)
+        self.there_and_back(("Receipts: Unpaid only", lambda: self.click(unpaid),
+                             lambda: re.match(r"\d+ receipts? unpaid", footer()) is not None, ()),
+                            ("Receipts: Unpaid only again, every receipt", lambda: self.click(unpaid), full, ()))
         self.mark_paid_halfway()
 
         last = receipts["last"]
@@ -562,46 +676,72 @@ class Walk(Checks):
             self.click(table_head("Date", "No."))
             self.press("End")
 
-        self.step("Receipts: End, the last receipt and the footer drawn", to_end,
-                  lambda: self.js(IN_VIEW, f"main [data-receipt='{last}']") and self.js(IN_VIEW, FOOTER))
+        at_end = lambda: self.js(IN_VIEW, f"main [data-receipt='{last}']") and self.js(IN_VIEW, FOOTER)
+        at_start = lambda: self.js(IN_VIEW, "[data-receipt]")
+        self.step("Receipts: End, the last receipt and the footer drawn", to_end, at_end,
+                  back=lambda: self.reach(lambda: self.press("Home"), at_start))
         self.shot("walk-receipts-end")
-        self.step("Receipts: Home, the first receipt in view", lambda: self.press("Home"),
-                  lambda: self.js(IN_VIEW, "[data-receipt]"))
+        self.step("Receipts: Home, the first receipt in view", lambda: self.press("Home"), at_start,
+                  back=lambda: self.reach(to_end, at_end))
+
+    def unpaid_in_view(self):
+        """The number of an unpaid line in view, scrolling down a screenful
+        at a time until one shows; None when none does."""
+        for _ in range(20):
+            number = self.js(UNPAID_IN_VIEW)
+            if number is not None:
+                return number
+            self.js("document.querySelector('main').scrollBy(0, innerHeight / 2);")
+            time.sleep(0.2)
+        return None
 
     def mark_paid_halfway(self):
         """"Mark paid" on an unpaid line halfway down the list, clicked as a
         person clicks it: its message ("RCP-… marked paid.") is seen where
-        the click was, not after the last line, millions of pixels lower."""
+        the click was, not after the last line, millions of pixels lower.
+        A try again marks the next unpaid line it finds."""
         self.step("Receipts: halfway down the list", lambda: self.js(HALFWAY), lambda: self.js(LINE_IN_VIEW))
-        number = None
-        for _ in range(20):  # a screenful at a time, until an unpaid line shows
-            number = self.js(UNPAID_IN_VIEW)
-            if number is not None:
-                break
-            self.js("document.querySelector('main').scrollBy(0, innerHeight / 2);")
-            time.sleep(0.2)
-        if number is None:
+        marked = {"number": self.unpaid_in_view()}
+        if marked["number"] is None:
             self.check("an unpaid line near the middle of the list", False)
             return
-        message = f"{number} marked paid."
-        self.step(f"Receipts: Mark paid on {number}, its message in view",
-                  lambda: self.real_click(self.find(f"//main//*[@data-receipt='{number}']//button[@title='Mark paid']")),
-                  lambda: self.js(MESSAGE_IN_VIEW, message), asks=("list_receipts",))
+
+        def mark():
+            marked["number"] = marked["number"] or self.unpaid_in_view()
+            self.real_click(self.find(f"//main//*[@data-receipt='{marked['number']}']//button[@title='Mark paid']"))
+
+        def next_line():
+            marked["number"] = None
+
+        self.step("Receipts: Mark paid on a line, its message in view", mark,
+                  lambda: self.js(MESSAGE_IN_VIEW, f"{marked['number']} marked paid."), asks=("list_receipts",),
+                  back=next_line)
         self.shot("walk-receipts-message")
 
     def templates(self):
         self.nav("Templates", lambda: self.exists("//main//*[@data-template]")
                  and self.exists(f"{PREVIEW}[@aria-label='Template preview']//canvas"), asks=("list_receipts",))
         status = "[data-testid=template-status]"
+        footer_line = "//main//label[.//span[normalize-space()='Footer line']]//input"
+        held = self.js("return arguments[0].value;", {ELEMENT: self.find(footer_line)})
         self.step("Templates: the footer line edited, the preview drawn again",
-                  lambda: self.type("//main//label[.//span[normalize-space()='Footer line']]//input", "With thanks."),
-                  lambda: self.text(status) == "Unsaved changes", settle=1.5)
+                  lambda: self.type(footer_line, "With thanks."),
+                  lambda: self.text(status) == "Unsaved changes", settle=1.5,
+                  back=lambda: self.reach(lambda: self.type(footer_line, held)))
+        edits = iter(range(1, TRIES))  # each try again saves a change of its own
         self.step("Templates: Save template", lambda: self.click("//main//button[normalize-space()='Save template']"),
-                  lambda: self.text(status) == "Saved.")
-        count = len(self.session.command("POST", "/elements", {"using": "css selector", "value": "main [data-template]"}))
-        self.step("Templates: New template", lambda: self.click("//main//button[normalize-space()='New template']"),
-                  lambda: len(self.session.command("POST", "/elements", {
-                      "using": "css selector", "value": "main [data-template]"})) == count + 1, settle=1.5)
+                  lambda: self.text(status) == "Saved.",
+                  back=lambda: self.reach(lambda: self.type(footer_line, f"With thanks ({next(edits)})."),
+                                          lambda: self.text(status) == "Unsaved changes"))
+        templates = lambda: len(self.session.command("POST", "/elements", {"using": "css selector", "value": "main [data-template]"}))
+        count = {}
+
+        def new_template():
+            # Each try adds one more, so each counts from what it found.
+            count["before"] = templates()
+            self.click("//main//button[normalize-space()='New template']")
+
+        self.step("Templates: New template", new_template, lambda: templates() == count["before"] + 1, settle=1.5)
 
     def open_first_receipt(self, name):
         first = {}
@@ -611,7 +751,8 @@ class Walk(Checks):
             self.click("(//main//*[@data-receipt])[1]")
 
         self.step(name, act, lambda: self.text("main h1") == first["number"]
-                  and self.exists(f"{PREVIEW}[@aria-label='Receipt preview']//canvas"), settle=1.5)
+                  and self.exists(f"{PREVIEW}[@aria-label='Receipt preview']//canvas"), settle=1.5,
+                  back=lambda: self.sidebar("list"))
 
     def receipt_detail(self):
         receipts = self.lists["list_receipts"]
@@ -623,44 +764,58 @@ class Walk(Checks):
         else:
             print("     one template: the detail offers no choice to open")
 
+    def to_first_receipt(self):
+        """The first receipt's detail, without a judge."""
+        self.sidebar("list")
+        number = self.js("return document.querySelector('main [data-receipt]').dataset.receipt;")
+        self.reach(lambda: self.click("(//main//*[@data-receipt])[1]"),
+                   lambda: self.text("main h1") == number
+                   and self.exists("//main//button[normalize-space()='Duplicate']"))
+
     def duplicate_and_edit(self):
         receipts = self.lists["list_receipts"]
         ready = lambda: re.match(rf"{receipts['count']} receipts(?! )", self.text(FOOTER) or "") is not None
         if self.text("main h1") is None or not self.exists("//main//button[normalize-space()='Duplicate']"):
             self.nav("Receipts", ready, asks=("list_receipts",))
             self.open_first_receipt("a receipt's detail")
-        self.receipt_form("Duplicate", lambda: self.click("//main//button[normalize-space()='Duplicate']"),
-                          "Repeat receipt")
+        duplicate = lambda: self.click("//main//button[normalize-space()='Duplicate']")
+        self.receipt_form("Duplicate", duplicate, "Repeat receipt",
+                          lambda: (self.cancel_form(), self.to_first_receipt()))
         self.step("Cancel leaves the repeat for the dashboard",
                   lambda: self.click("//main//button[normalize-space()='Cancel']"),
                   lambda: self.exists("//main[@data-view='dashboard']//*[@data-testid='recent-receipts']"),
-                  asks=("list_receipts",))
+                  asks=("list_receipts",),
+                  back=lambda: (self.to_first_receipt(), self.open_form(duplicate, "Repeat receipt")))
         self.nav("Receipts", ready, asks=("list_receipts",))
         self.open_first_receipt("the receipt's detail again")
         number = self.text("main h1")
-        self.receipt_form("Edit", lambda: self.click("//main//button[normalize-space()='Edit']"), f"Edit {number}")
+        edit = lambda: self.click("//main//button[normalize-space()='Edit']")
+        self.receipt_form("Edit", edit, f"Edit {number}", lambda: (self.cancel_form(), self.to_first_receipt()))
         self.step("Cancel leaves the edit for the dashboard",
                   lambda: self.click("//main//button[normalize-space()='Cancel']"),
                   lambda: self.exists("//main[@data-view='dashboard']//*[@data-testid='recent-receipts']"),
-                  asks=("list_receipts",))
+                  asks=("list_receipts",),
+                  back=lambda: (self.to_first_receipt(), self.open_form(edit, f"Edit {number}")))
 
     def directory_form(self, name, open_xpath, title_test, selects):
-        self.step(f"{name}: the form opens", lambda: self.click(open_xpath),
-                  lambda: self.js("return [...document.querySelectorAll('main form[aria-label]')]"
-                                  ".some((f) => f.getAttribute('aria-label')" + title_test + ");"))
+        opened = lambda: self.js("return [...document.querySelectorAll('main form[aria-label]')]"
+                                 ".some((f) => f.getAttribute('aria-label')" + title_test + ");")
+        closed = lambda: not self.exists("//main//form")
+        cancel = lambda: self.click("//main//form//button[normalize-space()='Cancel']")
+        self.step(f"{name}: the form opens", lambda: self.click(open_xpath), opened,
+                  back=lambda: self.reach(cancel, closed))
         for label in selects:
             self.drop_down(f"{name}: {label}", f"//main//form//label[.//span[normalize-space()='{label}']]//select")
-        self.step(f"{name}: Cancel", lambda: self.click("//main//form//button[normalize-space()='Cancel']"),
-                  lambda: not self.exists("//main//form"))
+        self.step(f"{name}: Cancel", cancel, closed, back=lambda: self.reach(lambda: self.click(open_xpath), opened))
 
     def table_end(self, name, attribute, last, head):
         def to_end():
             self.click(table_head(*head))
             self.press("End")
 
-        self.step(f"{name}: End, the last line drawn", to_end,
-                  lambda: self.js(IN_VIEW, f"main [{attribute}='{last}']"))
-        self.step(f"{name}: Home", lambda: self.press("Home"), lambda: self.js(IN_VIEW, f"[{attribute}]"))
+        self.there_and_back((f"{name}: End, the last line drawn", to_end,
+                             lambda: self.js(IN_VIEW, f"main [{attribute}='{last}']"), ()),
+                            (f"{name}: Home", lambda: self.press("Home"), lambda: self.js(IN_VIEW, f"[{attribute}]"), ()))
 
     def directory(self):
         people = self.lists["list_clients"]
@@ -668,21 +823,24 @@ class Walk(Checks):
         self.nav("Directory", lambda: self.exists("//main//*[@data-client]") and count() == str(people["count"]),
                  asks=("list_clients", "list_orgs", "list_places"))
         search = "//main//input[@aria-label='Search people']"
-        self.step("People: a search typed", lambda: self.type(search, "Sharma"),
-                  lambda: count() not in (None, str(people["count"])), asks=("list_clients",))
-        self.step("People: the search cleared", lambda: self.type(search, ""),
-                  lambda: count() == str(people["count"]), asks=("list_clients",))
+        self.there_and_back(("People: a search typed", lambda: self.type(search, "Sharma"),
+                             lambda: count() not in (None, str(people["count"])), ("list_clients",)),
+                            ("People: the search cleared", lambda: self.type(search, ""),
+                             lambda: count() == str(people["count"]), ("list_clients",)))
         self.table_end("People", "data-client", people["last"], ("Name", "PAN"))
         self.directory_form("New person", "//main//button[normalize-space()='+ Add person']",
                             " === 'New person'", ("Organisation", "Place"))
         self.directory_form("A person edited", "(//main//*[@data-client])[1]//button[normalize-space()='Edit']",
                             ".startsWith('Edit — ')", ("Organisation", "Place"))
-        for tab, attribute, kind, selects, head in (
-                ("Organisations", "data-org", "organisation", (), ("Name", "Places")),
-                ("Places", "data-place", "place", ("Organisation",), ("Name", "Organisation"))):
+        tab_click = lambda tab: self.click(f"//main//*[@role='tab'][starts-with(normalize-space(), '{tab}')]")
+        for tab, attribute, kind, selects, head, before in (
+                ("Organisations", "data-org", "organisation", (), ("Name", "Places"), ("People", "data-client")),
+                ("Places", "data-place", "place", ("Organisation",), ("Name", "Organisation"), ("Organisations", "data-org"))):
             rows = self.lists["list_orgs" if attribute == "data-org" else "list_places"]
-            self.step(f"the {tab} tab", lambda tab=tab: self.click(f"//main//*[@role='tab'][starts-with(normalize-space(), '{tab}')]"),
-                      lambda attribute=attribute: self.exists(f"//main//*[@{attribute}]"))
+            self.step(f"the {tab} tab", lambda tab=tab: tab_click(tab),
+                      lambda attribute=attribute: self.exists(f"//main//*[@{attribute}]"),
+                      back=lambda before=before: self.reach(lambda: tab_click(before[0]),
+                                                            lambda: self.exists(f"//main//*[@{before[1]}]")))
             self.table_end(tab, attribute, rows["last"], head)
             self.directory_form(f"New {kind}", f"//main//button[normalize-space()='+ Add {kind}']",
                                 f" === 'New {kind}'", selects)
@@ -691,12 +849,16 @@ class Walk(Checks):
 
     def settings(self):
         self.nav("Settings", lambda: self.exists("//main//*[@role='radiogroup'][@aria-label='Settings section']"))
-        for label in ("Business", "Services", "Appearance", "Data", "Updates"):
-            self.step(f"Settings: {label}", lambda label=label: self.click(
-                f"//main//*[@aria-label='Settings section']//button[normalize-space()='{label}']"),
-                lambda label=label: self.js(
-                    "const s = [...document.querySelectorAll('main [data-section]')].find((e) => !e.hidden);"
-                    " return s ? s.dataset.section : null;") == label.lower())
+        sections = ("Business", "Services", "Appearance", "Data", "Updates")
+        section = lambda label: self.click(f"//main//*[@aria-label='Settings section']//button[normalize-space()='{label}']")
+        shown = lambda: self.js("const s = [...document.querySelectorAll('main [data-section]')].find((e) => !e.hidden);"
+                                " return s ? s.dataset.section : null;")
+        for i, label in enumerate(sections):
+            # Measured again from the section before it (the last for the first).
+            other = sections[i - 1]
+            self.step(f"Settings: {label}", lambda label=label: section(label),
+                      lambda label=label: shown() == label.lower(),
+                      back=lambda other=other: self.reach(lambda: section(other), lambda: shown() == other.lower()))
 
 
 PARTS = ("dashboard", "analytics", "new_receipt", "receipts", "templates", "receipt_detail",

@@ -462,6 +462,9 @@ def main():
                       [("/quorvi/quorvi-0.7.0", "application/octet-stream")])
         checks.expect("the executable is now the new version", sha256(binary), sha256(new_version))
         checks.check("the new executable can run", os.access(binary, os.X_OK))
+        checks.expect("an installed update's package is not kept",
+                      invoke("plugin:updater|install", {"rid": record.get("rid", -1)}),
+                      {"error": "The update has not been downloaded yet"})
         session.screenshot(artifacts / "installed.png")
 
         ran_log.unlink(missing_ok=True)

@@ -157,66 +157,72 @@ void show_chooser(const CallPtr& call, const Json& args, const std::string& comm
 
 // --- message boxes ---------------------------------------------------------
 
+// The labels of a message box's buttons, by response id 0, 1, …, and the
+// label that closing the box answers.
+struct MessageButtons {
+  std::vector<std::string> labels;
+  std::string on_close;
+};
+
+// Throws the invalid-argument text for buttons it does not know.
+MessageButtons message_buttons(const Json& args, const std::string& command) {
+  const Json* buttons = member(args, "buttons");
+  if (buttons == nullptr || (buttons->is_string() && *buttons == "Ok")) return {{"Ok"}, "Ok"};
+  if (buttons->is_string() && *buttons == "OkCancel") return {{"Ok", "Cancel"}, "Cancel"};
+  if (buttons->is_string() && *buttons == "YesNo") return {{"Yes", "No"}, "No"};
+  if (buttons->is_string() && *buttons == "YesNoCancel") {
+    return {{"Yes", "No", "Cancel"}, "Cancel"};
+  }
+  if (const Json* ok = buttons->is_object() ? member(*buttons, "OkCustom") : nullptr;
+      ok != nullptr && ok->is_string()) {
+    return {{ok->get<std::string>()}, ok->get<std::string>()};
+  }
+  if (const Json* pair = buttons->is_object() ? member(*buttons, "OkCancelCustom") : nullptr;
+      pair != nullptr && pair->is_array() && pair->size() == 2 && (*pair)[0].is_string() &&
+      (*pair)[1].is_string()) {
+    return {{(*pair)[0].get<std::string>(), (*pair)[1].get<std::string>()},
+            (*pair)[1].get<std::string>()};
+  }
+  if (buttons->is_object() && member(*buttons, "ok") != nullptr) {
+    MessageButtons custom{{optional_text(*buttons, "ok", command)}, {}};
+    if (member(*buttons, "cancel") != nullptr) {
+      custom.labels.push_back(optional_text(*buttons, "cancel", command));
+    }
+    custom.on_close = custom.labels.back();
+    return custom;
+  }
+  commands::Args(command, args)
+      .fail("buttons",
+            "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
+            "{OkCustom} or {OkCancelCustom}, got " +
+                describe_json(*buttons));
+}
+
 struct MessageCall {
   CallPtr call;
-  std::vector<std::string> labels;  // by response id 0, 1, …
-  std::string on_close;
+  MessageButtons buttons;
 };
 
 void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* pending = static_cast<MessageCall*>(data);
-  if (response >= 0 && static_cast<std::size_t>(response) < pending->labels.size()) {
-    pending->call->ok(pending->labels[static_cast<std::size_t>(response)]);
+  const std::vector<std::string>& labels = pending->buttons.labels;
+  if (response >= 0 && static_cast<std::size_t>(response) < labels.size()) {
+    pending->call->ok(labels[static_cast<std::size_t>(response)]);
   } else {
-    pending->call->ok(pending->on_close);
+    pending->call->ok(pending->buttons.on_close);
   }
   delete pending;
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
+// Every argument is read before anything is made, so a call refused for one
+// leaves nothing behind.
 void show_message(const CallPtr& call, const Json& args) {
   const std::string command = "message";
   const std::string message = text_arg(args, "message", command);
   const std::string title = optional_text(args, "title", command);
   const std::string kind = optional_text(args, "kind", command);
-
-  auto* pending = new MessageCall{call, {}, {}};
-  const Json* buttons = member(args, "buttons");
-  if (buttons == nullptr || (buttons->is_string() && *buttons == "Ok")) {
-    pending->labels = {"Ok"};
-    pending->on_close = "Ok";
-  } else if (buttons->is_string() && *buttons == "OkCancel") {
-    pending->labels = {"Ok", "Cancel"};
-    pending->on_close = "Cancel";
-  } else if (buttons->is_string() && *buttons == "YesNo") {
-    pending->labels = {"Yes", "No"};
-    pending->on_close = "No";
-  } else if (buttons->is_string() && *buttons == "YesNoCancel") {
-    pending->labels = {"Yes", "No", "Cancel"};
-    pending->on_close = "Cancel";
-  } else if (const Json* ok = buttons->is_object() ? member(*buttons, "OkCustom") : nullptr;
-             ok != nullptr && ok->is_string()) {
-    pending->labels = {ok->get<std::string>()};
-    pending->on_close = pending->labels.back();
-  } else if (const Json* pair = buttons->is_object() ? member(*buttons, "OkCancelCustom") : nullptr;
-             pair != nullptr && pair->is_array() && pair->size() == 2 && (*pair)[0].is_string() &&
-             (*pair)[1].is_string()) {
-    pending->labels = {(*pair)[0].get<std::string>(), (*pair)[1].get<std::string>()};
-    pending->on_close = pending->labels.back();
-  } else if (buttons->is_object() && member(*buttons, "ok") != nullptr) {
-    pending->labels = {optional_text(*buttons, "ok", command)};
-    if (member(*buttons, "cancel") != nullptr) {
-      pending->labels.push_back(optional_text(*buttons, "cancel", command));
-    }
-    pending->on_close = pending->labels.back();
-  } else {
-    delete pending;
-    commands::Args(command, args)
-        .fail("buttons",
-              "expected \"Ok\", \"OkCancel\", \"YesNo\", \"YesNoCancel\", "
-              "{OkCustom} or {OkCancelCustom}, got " +
-                  describe_json(*buttons));
-  }
+  MessageButtons buttons = message_buttons(args, command);
 
   const GtkMessageType type = kind == "warning" ? GTK_MESSAGE_WARNING
                               : kind == "error" ? GTK_MESSAGE_ERROR
@@ -224,10 +230,11 @@ void show_message(const CallPtr& call, const Json& args) {
   GtkWidget* dialog = gtk_message_dialog_new(call->shell().main_window(), GTK_DIALOG_MODAL, type,
                                              GTK_BUTTONS_NONE, "%s", message.c_str());
   if (!title.empty()) gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  for (std::size_t i = 0; i < pending->labels.size(); ++i) {
-    gtk_dialog_add_button(GTK_DIALOG(dialog), pending->labels[i].c_str(), static_cast<gint>(i));
+  for (std::size_t i = 0; i < buttons.labels.size(); ++i) {
+    gtk_dialog_add_button(GTK_DIALOG(dialog), buttons.labels[i].c_str(), static_cast<gint>(i));
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  auto* pending = new MessageCall{call, std::move(buttons)};
   g_signal_connect(dialog, "response", G_CALLBACK(on_message_response), pending);
   gtk_widget_show(dialog);
 }

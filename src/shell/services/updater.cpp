@@ -8,8 +8,8 @@
 // The manifest itself is not handed on: the page reads none of it beyond
 // these members.
 //   plugin:updater|download              {rid, onEvent} -> null (verified, kept)
-//   plugin:updater|install               {rid} -> null
-//   plugin:updater|download_and_install  {rid, onEvent} -> null
+//   plugin:updater|install               {rid} -> null (the package let go)
+//   plugin:updater|download_and_install  {rid, onEvent} -> null (nothing kept)
 // onEvent is a channel id; it receives {event: "Started", data:
 // {contentLength?}}, one {event: "Progress", data: {chunkLength}} per chunk,
 // then {event: "Finished"}.
@@ -158,8 +158,11 @@ class UpdaterService : public Service {
             if (and_install) install(*package, executable);
             return package;
           },
-          [update](const std::shared_ptr<const std::string>& package, const CallPtr& answer) {
-            update->package = package;
+          // An installed package is done with; only one downloaded for a
+          // later install is kept (it may be hundreds of megabytes).
+          [update, and_install](const std::shared_ptr<const std::string>& package,
+                                const CallPtr& answer) {
+            if (!and_install) update->package = package;
             answer->ok(nullptr);
           });
     } else if (command == "install") {
@@ -171,7 +174,10 @@ class UpdaterService : public Service {
             install(*package, executable);
             return true;
           },
-          [](bool, const CallPtr& answer) { answer->ok(nullptr); });
+          [update](bool, const CallPtr& answer) {
+            update->package = nullptr;
+            answer->ok(nullptr);
+          });
     } else {
       return false;
     }

@@ -3,10 +3,8 @@
 #include <cstddef>
 
 // What the shell says to its page extension (a library loaded into the web
-// process). An update replaces the executable only, so the extension beside
-// it may be an older build's, down to the first that read answers from a
-// memfd: the message and the bridge's receive(id, answer) keep the shape
-// those know. A change of either needs updates that bring the extension too.
+// process). The executable carries the extension and writes it out as its
+// window opens (page_extension.h), so the two always come from one build.
 namespace quorvi::shell::web_extension {
 
 // Shell -> extension, one per answer: the envelope's JSON text, ended by a

@@ -1,32 +1,9 @@
 // The platform's native dialogs of the main window, its opener, and the
 // updater, restart and version services, reached through the shell's granted
-// services. A cancelled file dialog answers null.
+// services. A cancelled file dialog answers null. The options and answers
+// these services take and give on the wire are in types.ts.
 import { openChannel, send } from './bridge';
-
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
-
-export type DialogKind = 'info' | 'warning' | 'error';
-
-export interface OpenDialogOptions {
-  title?: string;
-  filters?: DialogFilter[];
-  /** Choose a folder instead of a file. */
-  directory?: boolean;
-}
-
-export interface SaveDialogOptions {
-  title?: string;
-  /** The file name offered. */
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
-
-/** "YesNo" is the platform's preset pair; custom labels are an OK label with
- *  a cancel label, or an OK label alone. */
-export type MessageButtons = 'YesNo' | { ok: string; cancel?: string };
+import type { DialogKind, MessageButtons, OpenDialogOptions, SaveDialogOptions, UpdateCheckAnswer } from './types';
 
 export interface MessageDialogOptions {
   title?: string;
@@ -104,14 +81,6 @@ export async function openPath(path: string): Promise<void> {
   await send('plugin:opener|open_path', { path });
 }
 
-/** The updater's answer when a newer version was found. */
-export interface UpdateCheckAnswer {
-  /** The updater's handle of the found update. */
-  rid: number;
-  version: string;
-  body?: string | null;
-}
-
 /** Null when the running version is the newest; rejects with the updater's text. */
 export function checkUpdate(): Promise<UpdateCheckAnswer | null> {
   return send('plugin:updater|check', {});
@@ -121,6 +90,12 @@ export function checkUpdate(): Promise<UpdateCheckAnswer | null> {
  *  download's progress events. */
 export function downloadAndInstallUpdate(rid: number, onEvent: (message: unknown) => void): Promise<null> {
   return send('plugin:updater|download_and_install', { rid, onEvent: openChannel(onEvent) });
+}
+
+/** The page is done with the handle (an update it no longer offers): the
+ *  program drops what it keeps for it. */
+export function releaseResource(rid: number): Promise<null> {
+  return send('plugin:resources|close', { rid });
 }
 
 export function restartProgram(): Promise<null> {

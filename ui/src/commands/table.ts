@@ -2,21 +2,25 @@
 // reads and the answer it gives. The operations of this folder and the
 // tests' stand-in bridge both take their types from here, so a command's
 // name, arguments and answer are written in this one place.
-import type { MessageButtons, DialogKind, OpenDialogOptions, SaveDialogOptions, UpdateCheckAnswer } from './platform';
 import type {
   Analytics,
   Client,
   ClientAutofill,
+  DialogKind,
+  MessageButtons,
   NewReceipt,
+  OpenDialogOptions,
   Organization,
   Place,
   Receipt,
   ReceiptQuery,
   Reminders,
   SaveClient,
+  SaveDialogOptions,
   SaveOrg,
   SavePlace,
   Stats,
+  UpdateCheckAnswer,
   UpdateReceipt,
 } from './types';
 
@@ -70,6 +74,8 @@ export interface CommandTable {
   'plugin:updater|check': Command<Record<string, never>, UpdateCheckAnswer | null>;
   /** `onEvent`: the channel of the download's progress events. */
   'plugin:updater|download_and_install': Command<{ rid: number; onEvent: number }, null>;
+  /** Lets the program drop what it holds for a handle the page is done with. */
+  'plugin:resources|close': Command<{ rid: number }, null>;
   'plugin:process|restart': Command<Record<string, never>, null>;
   'plugin:app|version': Command<Record<string, never>, string>;
 }

@@ -1,5 +1,6 @@
 // The records exchanged with the back end, with the back end's own field
-// names. This layer passes them through unchanged.
+// names, and the platform services' options and answers. This layer passes
+// them through unchanged.
 
 export const paymentModes = ['Cash', 'UPI', 'Bank Transfer'] as const;
 
@@ -172,4 +173,39 @@ export interface Reminders {
   due_clients: DueClient[];
   deadlines: Deadline[];
   backup_days: number;
+}
+
+// --- the platform services ---------------------------------------------------
+
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export type DialogKind = 'info' | 'warning' | 'error';
+
+export interface OpenDialogOptions {
+  title?: string;
+  filters?: DialogFilter[];
+  /** Choose a folder instead of a file. */
+  directory?: boolean;
+}
+
+export interface SaveDialogOptions {
+  title?: string;
+  /** The file name offered. */
+  defaultPath?: string;
+  filters?: DialogFilter[];
+}
+
+/** "YesNo" is the platform's preset pair; custom labels are an OK label with
+ *  a cancel label, or an OK label alone. */
+export type MessageButtons = 'YesNo' | { ok: string; cancel?: string };
+
+/** The updater's answer when a newer version was found. */
+export interface UpdateCheckAnswer {
+  /** The updater's handle of the found update. */
+  rid: number;
+  version: string;
+  body?: string | null;
 }

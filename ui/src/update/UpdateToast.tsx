@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { errorText } from '../commands';
 import { Button } from '../kit';
 import { ProgressBar } from './ProgressBar';
-import { checkForUpdate, installUpdate, isVersionSkipped, skipVersion, type UpdateInfo } from './updateHelpers';
+import { checkForUpdate, installUpdate, isVersionSkipped, releaseUpdate, skipVersion, type UpdateInfo } from './updateHelpers';
 
 export const quietCheckDelayMs = 5000;
 
@@ -30,6 +30,16 @@ export function UpdateToast() {
       window.clearTimeout(timer);
     };
   }, []);
+
+  // The program keeps what it found (and downloaded) for the card's update
+  // until the card goes, closed or with the frame; an install it started
+  // goes on.
+  useEffect(() => {
+    if (!info) return;
+    return () => {
+      releaseUpdate(info).catch((reason: unknown) => console.error(errorText(reason)));
+    };
+  }, [info]);
 
   if (!info) return null;
 

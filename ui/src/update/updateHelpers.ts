@@ -1,7 +1,7 @@
 // The page's side of the self-updater: the shell's updater, restart and
 // version services, the skipped version, and the release notes of the
 // installed version read straight from the manifest.
-import { checkUpdate, downloadAndInstallUpdate, restartProgram } from '../commands';
+import { checkUpdate, downloadAndInstallUpdate, releaseResource, restartProgram } from '../commands';
 import { updateEndpointUrl } from './endpoint';
 import { startTally, tallyDownload, type DownloadEvent } from './progress';
 
@@ -69,6 +69,10 @@ export async function installUpdate(info: UpdateInfo, onProgress: (percent: numb
   await restartProgram();
 }
 
+/** The update is no longer offered: the program lets it go. */
+export async function releaseUpdate(info: UpdateInfo): Promise<void> {
+  await releaseResource(info.update.rid);
+}
 
 const asText = (value: unknown): string => (value === undefined || value === null ? '' : String(value));
 

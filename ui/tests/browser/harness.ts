@@ -127,6 +127,8 @@ export class Platform {
       }
     }
     if (name === 'plugin:app|version') return { ok: programVersion };
+    // As the shell's resource table does for a handle it gave out.
+    if (name === 'plugin:resources|close') return { ok: null };
     const queued = this.answers.get(name);
     if (queued && queued.length > 0) return { ok: queued.shift() };
     // An unanswered dialog counts as cancelled, like a closed native one.

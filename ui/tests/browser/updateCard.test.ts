@@ -104,6 +104,20 @@ describe('the quiet check', () => {
     expect(await page.evaluate(() => localStorage.getItem('skipUpdateVersion'))).toBeNull();
   });
 
+  it.each<[string, (page: Page) => Promise<void>]>([
+    ['Later', (page) => button(page, 'Later').click()],
+    ['the close mark', (page) => card(page).getByRole('button', { name: 'Close' }).click()],
+    ["Don't remind", (page) => card(page).getByRole('button', { name: "Don't remind for 0.7.0" }).click()],
+  ])('%s lets the program release the update it found', async (_name, close) => {
+    const page = await open(() => foundUpdate('0.7.0', '', 31));
+    await showCard(page);
+    const released = () => session.platform.calls.filter((c) => c.name === 'plugin:resources|close');
+    await settle(page);
+    expect(released()).toEqual([]);
+    await close(page);
+    await expect.poll(released).toEqual([{ name: 'plugin:resources|close', args: { rid: 31 } }]);
+  });
+
   it('is not part of the PDF preview page', async () => {
     const page = await open(() => foundUpdate('0.7.0'), {}, '/?preview=pdf');
     await page.clock.runFor(10_000);
