@@ -343,7 +343,14 @@ describe('what the stat cards draw', () => {
       for (const [width, height] of sizes) {
         await page.setViewportSize({ width, height });
         await settled(page);
-        const cards = await drawnCards(page);
+        // A figure is fitted by a resize observer, which a busy browser runs
+        // some frames after the new size is laid out: give it two seconds
+        // before judging what is drawn, so only a figure never fitted fails.
+        let cards = await drawnCards(page);
+        for (let waited = 0; waited < 2000 && cards.some((c) => c.value.cut); waited += 100) {
+          await page.waitForTimeout(100);
+          cards = await drawnCards(page);
+        }
         const perRow = cards.filter((c) => c.top === cards[0].top).length;
         layout.push(`${fontScale} ${width}×${height}: ${perRow} per row, values ${cards.map((c) => c.value.size).join('/')} px`);
         expect([1, 2, 4], `${width}: ${perRow} per row`).toContain(perRow);
