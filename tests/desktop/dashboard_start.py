@@ -72,6 +72,12 @@ def check_drawn(road, session, size, months, amounts):
     inner = session.execute("return [innerWidth, innerHeight];")
     road.expect(f"{width}×{height}: the page is as wide as the window", inner[0], width)
     cards = session.execute(DRAWN_CARDS)
+    # A figure is fitted by a resize observer, which a busy machine may run
+    # late: only a figure still cut after two more seconds is a fault.
+    deadline = time.monotonic() + 2
+    while any(c["value"]["cut"] for c in cards) and time.monotonic() < deadline:
+        time.sleep(0.1)
+        cards = session.execute(DRAWN_CARDS)
     per_row = len([c for c in cards if c["top"] == cards[0]["top"]])
     print(f"     {width}×{height} (page {inner[0]}×{inner[1]}): {per_row} cards a row, values "
           + "/".join(str(c["value"]["size"]) for c in cards) + " px")
