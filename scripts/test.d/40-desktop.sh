@@ -119,6 +119,14 @@ own_driver_suite policy "$top/tests/desktop/page_policy.py" \
 # program copied alone into an empty folder.
 own_driver_suite big "$top/tests/desktop/big_answers.py" --invoke "$top/build/bin/quorvi-invoke"
 
+# Where the page extension goes when the cache folder cannot take it (not
+# writable, noexec, read-only: mounted inside `unshare -m` where allowed),
+# the answers on the script message's reply where no place can, and a
+# second build started beside a running one.
+own_driver_suite roads "$top/tests/desktop/answer_roads.py" \
+  --invoke "$top/build/bin/quorvi-invoke" \
+  --extension "$top/build/src/shell/web_extension/libquorvi-web-extension.so"
+
 # The installed layout and the Debian package: the one executable, its
 # desktop entry and its icons, and nothing else.
 installed="bin/quorvi

@@ -14,7 +14,25 @@ namespace {
 
 void on_initialize_web_extensions(WebKitWebContext* context, gpointer data) {
   const std::string& dir = static_cast<WindowState*>(data)->page_extension_dir;
-  webkit_web_context_set_web_extensions_directory(context, dir.c_str());
+  if (!dir.empty()) webkit_web_context_set_web_extensions_directory(context, dir.c_str());
+}
+
+// Before a web process can start. A place passed over, or none at all, is
+// told on standard error in one line: the page works either way, slower
+// without the extension.
+std::string page_extension_folder(WindowState& state) {
+  const PageExtensionPlace place = place_page_extension();
+  if (place.folder.empty()) {
+    state.reply_road_told = true;
+    g_printerr(
+        "quorvi: no place takes the page extension (%s): answers go on the script "
+        "message's reply\n",
+        place.passed_over.c_str());
+  } else if (!place.passed_over.empty()) {
+    g_printerr("quorvi: the page extension is placed in %s (passed over: %s)\n",
+               place.folder.c_str(), place.passed_over.c_str());
+  }
+  return place.folder;
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
@@ -34,10 +52,8 @@ std::string web_data_dir(const char* base) {
 
 void create_main_window(Shell& shell, bool automation) {
   const config::WindowConfig& config = *shell.context().window;
-  // Every answer reaches the page through the extension, so it is written
-  // out before a web process can start; without it the page would wait for
-  // ever.
-  auto* state = new WindowState{&shell, nullptr, automation, write_page_extension()};
+  auto* state = new WindowState{&shell, nullptr, automation, {}};
+  state->page_extension_dir = page_extension_folder(*state);
 
   // The web view keeps its own data (the page's local storage among it) in a
   // folder of its own, apart from the records' folder, which only the first
@@ -70,9 +86,10 @@ void create_main_window(Shell& shell, bool automation) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
-  g_signal_connect(content, "script-message-received::quorvi", G_CALLBACK(on_bridge_message),
-                   state);
-  if (!webkit_user_content_manager_register_script_message_handler(content, kBridgeHandlerName)) {
+  g_signal_connect(content, "script-message-with-reply-received::quorvi",
+                   G_CALLBACK(on_bridge_message), state);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          content, kBridgeHandlerName, nullptr)) {
     throw std::runtime_error("cannot register the command bridge");
   }
 

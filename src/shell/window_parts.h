@@ -16,16 +16,22 @@ struct WindowState {
   Shell* shell;
   WebKitWebView* view = nullptr;
   bool automation = false;
-  // Where the page extension was written (page_extension.h).
+  // Where the page extension was placed (page_extension.h); empty when no
+  // place took it.
   std::string page_extension_dir;
+  // Whether standard error has been told why answers go on the script
+  // message's reply: once a run.
+  bool reply_road_told = false;
 };
 
 // The app:// scheme: the embedded page (asset_scheme.cpp).
 void on_asset_request(WebKitURISchemeRequest* request, gpointer state);
 
-// The bridge's messages: one call each, answered exactly once, unreadable
+// The bridge's messages: one call each, answered exactly once, by the page
+// extension or on the message's own reply as the message asks; unreadable
 // ones refused (bridge_messages.cpp).
-void on_bridge_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer state);
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer state);
 
 // Navigation policy: the view stays on our origin (navigation.cpp).
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

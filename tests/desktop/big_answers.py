@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Desktop test of the road every answer takes to the page: a sealed memfd
-that the page extension parses and hands to the bridge by the call's number.
-Through the window's bridge every answer must be the one
+"""Desktop test of the road answers take to the page where the page extension
+is placed: a sealed memfd that the extension parses and hands to the bridge
+by the call's number (answer_roads.py runs the other road, the message's own
+reply, and the places the extension can or cannot be put). Through the window's bridge every answer must be the one
 `quorvi-invoke --stdio` gives on the same file: big, small, several at once
 and an error text, in the order asked; the bridge must give each answer to
 its own call. Then the program copied alone into an empty folder: the
@@ -53,23 +54,30 @@ Promise.all(calls.map(([name, args], i) => window.__QUORVI_BRIDGE__.invoke(name,
 
 # The shell's bridge script run again in the real engine on a stand-in
 # handler that keeps the messages posted, with the answers given by hand as
-# the page extension gives them. Each case gives the calls' outcomes (or
-# "hung") and the messages posted. The script's source goes into this
-# driver script's own text (BRIDGE_SOURCE): the page's policy lets nothing
-# in the page evaluate text as script.
+# the page extension gives them (the page announced to have it) or as the
+# message's own reply gives them (not announced). Each case gives the calls'
+# outcomes (or "hung") and the messages posted. The script's source goes
+# into this driver script's own text (BRIDGE_SOURCE): the page's policy lets
+# nothing in the page evaluate text as script.
 ORDER = """
 const [done] = arguments;
 const install = (window) => {
 BRIDGE_SOURCE
 };
-const make = (refuse) => {
+// replies: what each message's reply gives, in order (a text, null, or
+// {reject: text}); the extension's answers are given by hand.
+const make = ({ refuse = false, extension = true, replies = [] } = {}) => {
   const posted = [];
   const window = { webkit: { messageHandlers: { quorvi: { postMessage: (text) => {
     if (refuse) throw new Error('the handler is gone');
     posted.push(JSON.parse(text));
+    const reply = replies.shift() ?? null;
+    return reply !== null && typeof reply === 'object'
+      ? Promise.reject(new Error(reply.reject)) : Promise.resolve(reply);
   } } } } };
+  if (extension) window.__QUORVI_PAGE_EXTENSION__ = 'quorvi.answer';
   install(window);
-  return { bridge: window.__QUORVI_BRIDGE__, posted };
+  return { bridge: window.__QUORVI_BRIDGE__, posted, left: Object.keys(window) };
 };
 const outcome = (promise) => Promise.race([
   promise.then((value) => ({ ok: value }), (error) => ({ error: error.message })),
@@ -100,13 +108,27 @@ const cases = {
     return [null, posted.map(({ id, ...rest }) => [typeof id, rest])];
   },
   'a refused message': async () => {
-    const { bridge } = make(true);
+    const { bridge } = make({ refuse: true });
     return [await outcome(bridge.invoke('a', {})), 0];
+  },
+  'the announcement is taken and removed': async ({ bridge, left }) => [bridge.road, left],
+  'a text reply on the extension road is the answer': async () => {
+    const { bridge, posted } = make({ replies: ['{"error":"The bridge received a message that is not a command call"}'] });
+    return [await outcome(bridge.invoke('a', {})), posted.length];
+  },
+  'without the announcement, answers come on the reply': async () => {
+    const { bridge, posted } = make({ extension: false, replies: [
+      '{"ok":[1,"one"]}', '{"error":"Receipt not found"}', 'not JSON', { reject: 'the view is gone' }] });
+    const calls = [bridge.invoke('a', { n: 1 }), bridge.invoke('b', {}), bridge.invoke('c', {}),
+                   bridge.invoke('d', new Uint8Array([1]))];
+    const outcomes = await Promise.all(calls.map(outcome));
+    outcomes[2] = Object.keys(outcomes[2]);  // the engine's own words
+    return [[bridge.road, ...outcomes], posted];
   },
 };
 (async () => {
   const results = {};
-  for (const [name, run] of Object.entries(cases)) results[name] = await run(make(false));
+  for (const [name, run] of Object.entries(cases)) results[name] = await run(make());
   done(results);
 })().catch((error) => done({ failed: String(error) }));
 """
@@ -114,12 +136,23 @@ const cases = {
 ORDER_EXPECTED = {
     "crossed answers reach their own calls": [
         [{"ok": [1, "one"]}, {"ok": "two"}],
-        [{"id": 1, "cmd": "a", "args": {"n": 1}}, {"id": 2, "cmd": "b", "args": {}}]],
+        [{"id": 1, "cmd": "a", "args": {"n": 1}, "reply": False},
+         {"id": 2, "cmd": "b", "args": {}, "reply": False}]],
     "an error answer": [{"error": "Receipt not found"}, 1],
     "an unknown number and a second answer change nothing": [{"ok": "mine"}, 1],
-    "bytes and no arguments": [None, [["number", {"cmd": "a", "bytes": True}],
-                                      ["number", {"cmd": "b", "args": {}}]]],
+    "bytes and no arguments": [None, [["number", {"cmd": "a", "bytes": True, "reply": False}],
+                                      ["number", {"cmd": "b", "args": {}, "reply": False}]]],
     "a refused message": [{"error": "the handler is gone"}, 0],
+    "the announcement is taken and removed": ["extension", ["webkit"]],
+    "a text reply on the extension road is the answer": [
+        {"error": "The bridge received a message that is not a command call"}, 1],
+    "without the announcement, answers come on the reply": [
+        ["reply", {"ok": [1, "one"]}, {"error": "Receipt not found"}, ["error"],
+         {"error": "the view is gone"}],
+        [{"id": 1, "cmd": "a", "args": {"n": 1}, "reply": True},
+         {"id": 2, "cmd": "b", "args": {}, "reply": True},
+         {"id": 3, "cmd": "c", "args": {}, "reply": True},
+         {"id": 4, "cmd": "d", "bytes": True, "reply": True}]],
 }
 
 
@@ -264,6 +297,8 @@ def main():
     session = program_session(options.driver, options.binary)
     try:
         check_window(checks, session, expected, "the window")
+        checks.expect("the page extension announced itself: answers come through it",
+                      session.execute("return window.__QUORVI_BRIDGE__.road;"), "extension")
         order = session.execute_async(ORDER.replace("BRIDGE_SOURCE", bridge_source()))
         for case, want in ORDER_EXPECTED.items():
             checks.expect(f"the bridge, {case}", order.get(case), want)

@@ -73,6 +73,11 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   JSGlobalContextRef global = webkit_frame_get_javascript_global_context(frame);
 #pragma GCC diagnostic pop
   auto* world = new MainWorld{webkit_frame_get_js_context(frame), JSGlobalContextRetain(global)};
+  // The bridge script, which runs next, reads this to take its answers
+  // from here rather than on each message's reply.
+  JSCValue* announcement = jsc_value_new_string(world->js, protocol::kAnswerMessage);
+  jsc_context_set_value(world->js, protocol::kAnnouncement, announcement);
+  g_object_unref(announcement);
   g_object_set_data_full(G_OBJECT(page), kMainWorld, world, [](gpointer data) {
     auto* w = static_cast<MainWorld*>(data);
     if (w->later != 0) g_source_remove(w->later);

@@ -13,6 +13,12 @@ namespace quorvi::shell::web_extension {
 // receive(id, answer).
 inline constexpr const char* kAnswerMessage = "quorvi.answer";
 
+// Extension -> page: on each new document of the main frame, before any
+// script of the page, the global of this name holds kAnswerMessage. The
+// bridge script (bridge_script.h) takes it as the sign that answers come
+// through the extension, and removes it.
+inline constexpr const char* kAnnouncement = "__QUORVI_PAGE_EXTENSION__";
+
 // From this size of an answer's text on, the memory it held is worth giving
 // back at once, in the program and in the page.
 inline constexpr std::size_t kBigAnswer = 256 * 1024;
