@@ -90,8 +90,8 @@ READ = "const s = window.__bench; return s ? {click: s.click, first: s.first, la
        " now: performance.now(), origin: performance.timeOrigin} : null;"
 
 # One command as the command layer makes it: the whole bridge call, from the
-# call to the answer's value in the page (core, answer text, the memfd and
-# the page extension's parse).
+# call to the answer's value in the page (core, answer text, and the memfd
+# and the page extension's parse, or the reply's text and the page's parse).
 ROAD = """
 const [name, args, done] = arguments;
 (async () => {
@@ -683,6 +683,12 @@ def compare_round(options, variant, db):
             window.settle()
             window.click_nav("dashboard")
             window.settle(0.5)
+        # The road the page took, and a big answer by it alone: the whole
+        # list as the command layer asks it, best of three.
+        row["road"] = window.session.execute("return window.__QUORVI_BRIDGE__.road;")
+        calls = [window.road("list_receipts", {"query": {}}) for _ in range(3)]
+        timed = [c["invoke"] for c in calls if "error" not in c]
+        row["call"] = min(timed) if timed else None
     finally:
         window.close()
         time.sleep(1)
@@ -717,9 +723,9 @@ def compare(options, out):
     out(f"{options.compare_size}, {options.compare_runs} rounds, {os.cpu_count()} shared cores, "
         f"load average (1 min) {min(first):.1f}–{max(first):.1f}, median {statistics.median(first):.1f}")
     out()
-    out("| variant | start → dashboard drawn: median (IQR) | Receipts → first lines: 1st / 2nd median "
-        "| both: median | interquartile range | vs the fastest |")
-    out("|---|---:|---:|---:|---:|---:|")
+    out("| variant | road | start → dashboard drawn: median (IQR) | Receipts → first lines: 1st / 2nd median "
+        "| both: median | interquartile range | vs the fastest | whole list, one bridge call: median (IQR) |")
+    out("|---|---|---:|---:|---:|---:|---:|---:|")
     figures = []
     for variant in variants:
         rows = variant["rows"]
@@ -733,8 +739,12 @@ def compare(options, out):
         two = quartiles([r["list2"] for r in rows if r.get("list2") is not None])[0]
         _, low, high = quartiles([r[k] for r in rows for k in ("list1", "list2") if r.get(k) is not None])
         versus = "—" if median_both == fastest else f"+{(median_both / fastest - 1) * 100:.0f} %"
-        out(f"| {variant['label']} | {start[0]:.0f} ms ({start[1]:.0f}–{start[2]:.0f}) | "
-            f"{one:.0f} / {two:.0f} ms | {median_both:.0f} ms | {low:.0f}–{high:.0f} ms | {versus} |")
+        roads = "/".join(sorted({str(r.get("road")) for r in rows}))
+        call = quartiles([r["call"] for r in rows if r.get("call") is not None])
+        call_text = "—" if call[0] is None else f"{call[0]:.0f} ms ({call[1]:.0f}–{call[2]:.0f})"
+        out(f"| {variant['label']} | {roads} | {start[0]:.0f} ms ({start[1]:.0f}–{start[2]:.0f}) | "
+            f"{one:.0f} / {two:.0f} ms | {median_both:.0f} ms | {low:.0f}–{high:.0f} ms | {versus} | "
+            f"{call_text} |")
 
 
 def main():
