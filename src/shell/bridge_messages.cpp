@@ -10,7 +10,10 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   auto* state = static_cast<WindowState*>(data);
   std::string name = "<unknown>";
   long long id = 0;
+  // Unless the message asks for the extension, its answer is its reply:
+  // the one road that needs neither the extension nor a call number.
   bool on_reply = true;
+  bool asked_reply = false;  // the bridge saw no extension announced
   commands::CallBody body;
   bool readable = false;
   bool too_deep = false;
@@ -21,7 +24,10 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
       if (message.is_object() && message.contains("id") && message["id"].is_number_integer()) {
         id = message["id"].get<long long>();
       }
-      if (message.is_object()) on_reply = message.value("reply", true);
+      if (message.is_object()) {
+        on_reply = message.value("reply", true);
+        asked_reply = message.contains("reply") && on_reply;
+      }
       if (message.is_object() && message.contains("cmd") && message["cmd"].is_string()) {
         name = message["cmd"].get<std::string>();
         body.bytes_payload = message.value("bytes", false);
@@ -40,7 +46,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
   // The page extension hands an answer over by the call's number; without
   // one it can go only on the reply.
   const bool by_extension = !on_reply && id > 0;
-  if (readable && !by_extension && !state->reply_road_told) {
+  if (readable && asked_reply && !state->reply_road_told) {
     state->reply_road_told = true;
     g_printerr(
         "quorvi: the page extension placed in %s did not announce itself in the page: "

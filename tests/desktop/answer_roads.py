@@ -43,7 +43,8 @@ const poll = () => {
   const card = document.querySelector("[data-stat='receipts'] [data-stat-value]");
   const recent = document.querySelectorAll('[data-recent]').length;
   const figure = card ? card.textContent.replace(/[^0-9]/g, '') : '';
-  if ((figure !== '' && figure !== '0' && recent > 0) || performance.now() - started > 30000) {
+  // Within the driver's 30 s for a script.
+  if ((figure !== '' && figure !== '0' && recent > 0) || performance.now() - started > 20000) {
     done({ receipts: figure, recent,
            allTime: document.querySelector("[data-stat='all-time'] [data-stat-value]")?.textContent ?? null });
   } else {
