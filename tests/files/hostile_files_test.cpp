@@ -661,6 +661,35 @@ TEST_F(HostilePathTest, WhatIsNotARegularFileIsNeverReplaced) {
   expect_ledger_unchanged();
 }
 
+// A folder where a file is to be written answers the file system's own
+// words, whichever command meets it, and stays the folder it was with all
+// it holds.
+TEST_F(HostilePathTest, AFolderInPlaceOfTheFileAnswersTheFileSystemsText) {
+  const fs::path pdf = dir_.path() / "receipt.pdf";
+  const fs::path xlsx = dir_.path() / "ledger.xlsx";
+  const fs::path backups = dir_.path() / "backups";
+  const fs::path backup = backups / "receipts-backup-20261216-100000.db";
+  const fs::path print = data_dir() / "prints" / "receipt-20261216-100000.pdf";
+  for (const fs::path& folder : {pdf, xlsx, backup, print}) {
+    fs::create_directories(folder);
+    write_bytes(folder / "kept.txt", "kept");
+  }
+  const std::set<std::string> names = file_names(dir_.path());
+  const std::string is_a_directory = std::strerror(EISDIR);
+  EXPECT_EQ(error("save_pdf", {{"path", pdf.string()}, {"data", {37, 80}}}), is_a_directory);
+  EXPECT_EQ(error("export_xlsx", {{"path", xlsx.string()}}), is_a_directory);
+  EXPECT_EQ(error("print_pdf", {{"data", {37, 80}}}), is_a_directory);
+  EXPECT_EQ(error("backup_db", {{"destDir", backups.string()}}), is_a_directory);
+  for (const fs::path& folder : {pdf, xlsx, backup, print}) {
+    SCOPED_TRACE(folder.filename().string());
+    EXPECT_EQ(file_names(folder), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(read_bytes(folder / "kept.txt"), "kept");
+  }
+  EXPECT_EQ(file_names(dir_.path()), names);
+  EXPECT_EQ(file_names(backups), std::set<std::string>{backup.filename().string()});
+  expect_ledger_unchanged();
+}
+
 // A folder nobody may write to: a read-only mount when the test runs as root
 // (whom permission bits do not stop), else a folder without write permission.
 class UnwritableFolderTest : public LedgerOnDiskTest {
