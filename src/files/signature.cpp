@@ -66,6 +66,7 @@ DecodedImage decode(std::span<const std::uint8_t> bytes, std::uint64_t max_pixel
     throw Error(kTooLarge);
   }
   DecodedImage image;
+  clear_decoder_failure();
   // In the file's own channels: the widest images are scaled before they
   // are made RGBA, so they are never held at four bytes a pixel.
   image.pixels.reset(
@@ -139,9 +140,9 @@ void append_bytes(void* context, void* data, int size) {
 }
 
 std::vector<std::uint8_t> encode_png(const RgbaImage& image) {
-  // One filter for every row (Paeth, the one that suits scans best): the
-  // writer otherwise tries all five on each row, most of its time for a
-  // tall image.
+  // One filter for every row (Paeth, which suits scanned and photographed
+  // images): the writer otherwise tries all five on each row, most of its
+  // time for a tall image.
   stbi_write_force_png_filter = 4;
   std::vector<std::uint8_t> png;
   if (!stbi_write_png_to_func(append_bytes, &png, image.width, image.height, 4, image.pixels.data(),

@@ -41,6 +41,10 @@ inline constexpr std::uint64_t kMaxDecodeBytes = 512ull << 20;
 // not read.
 inline constexpr long long kMaxJpegWork = 224'000'000;
 
+// Forgets the image decoder's reason for its last failure (defined with the
+// decoder itself), so that the next one is read as that decoding's own.
+void clear_decoder_failure();
+
 // Decodes a PNG or JPEG (recognised from the content; at most
 // kMaxSignatureBytes of it) into 8-bit RGBA once the decoder's own reading of
 // its header has shown at most `max_pixels`.

@@ -9,6 +9,12 @@
 #define STBI_MAX_DECODE_BYTES (quorvi::files::kMaxDecodeBytes)
 #include <stb/stb_image.h>
 
+// The decoder keeps the reason of its last failure until another one
+// replaces it; cleared before a decoding, it names that decoding's own.
+void quorvi::files::clear_decoder_failure() {
+  stbi__g_failure_reason = nullptr;
+}
+
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 

@@ -272,6 +272,7 @@ ProtectedFiles::ProtectedFiles(std::vector<std::filesystem::path> files, std::st
     : files_(std::move(files)), refusal_(std::move(refusal)) {}
 
 void ProtectedFiles::check(const std::filesystem::path& target) const {
+  if (files_.empty()) return;
   const std::filesystem::path written = final_link_target(target);
   const std::optional<FileIdentity> existing = identity_of(written);
   const std::optional<FileIdentity> folder =
