@@ -9,8 +9,9 @@ JPEG seeds beside them were written with stb_image_write's stbi_write_jpg
 
 Image bound (256 x 256 = 65,536 pixels): PNGs and JPEGs just within and just
 past the bound, a JPEG frame past it behind a padding byte the decoder
-skips, an interlaced PNG and a palette one with transparency, and a PNG of
-one pixel whose data inflates to 16 MB.
+skips, an interlaced PNG and a palette one with transparency, a PNG of
+one pixel whose data inflates to 16 MB, and a progressive JPEG of a hundred
+refinement scans.
 """
 import os
 import struct
@@ -63,6 +64,21 @@ def jpeg(width, height, before_frame=b""):
     return out
 
 
+def progressive_jpeg(width, height, refinements):
+    """A progressive grey JPEG of no entropy-coded data: its DC scan, then
+    `refinements` refinement scans of the whole AC band, each decoded from
+    zero bits (every block ends at once), and each charged to the decoder's
+    budget for the blocks it covers."""
+    be16 = lambda v: struct.pack(">H", v)
+    out = b"\xff\xd8" + b"\xff\xdb" + be16(67) + b"\x00" + b"\x01" * 64
+    out += b"\xff\xc2" + be16(11) + b"\x08" + be16(height) + be16(width) + b"\x01\x01\x11\x00"
+    for table in (b"\x00", b"\x10"):
+        out += b"\xff\xc4" + be16(20) + table + b"\x01" + bytes(15) + b"\x00"
+    out += b"\xff\xda" + be16(8) + b"\x01\x01\x00\x00\x00\x00" + bytes(4)
+    out += (b"\xff\xda" + be16(8) + b"\x01\x01\x00\x01\x3f\x10" + bytes(4)) * refinements
+    return out + b"\xff\xd9"
+
+
 def bound_seeds():
     grey = lambda w, h: (w + 1) * h  # 8-bit grey rows with their filter bytes
     return {
@@ -78,6 +94,7 @@ def bound_seeds():
         "past_bound.jpg": jpeg(257, 256),
         "padded_past_bound.jpg": jpeg(300, 300, b"\x00"),
         "tall.jpg": jpeg(1, 65535),
+        "refinement_scans.jpg": progressive_jpeg(64, 64, 100),
     }
 
 

@@ -21,8 +21,9 @@ target_link_libraries(quorvi_core PUBLIC PkgConfig::SODIUM)
 # stb is header-only and compiled once in its own file; its code is not ours
 # to warn about.
 # Its decoders get the guards of cmake/QuorviStb.cmake (the checks later stb
-# versions make of a JPEG, a ceiling on what a PNG can make it allocate)
-# through a checked copy of the header, found first.
+# versions make of a JPEG, bounds on the work and memory a JPEG's scans and
+# frame can ask for, a ceiling on what a PNG can make it allocate) through
+# a checked copy of the header, found first.
 include(QuorviStb)
 quorvi_checked_stb_image(${CMAKE_CURRENT_BINARY_DIR}/checked)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/files/stb_image_impl.cpp

@@ -309,7 +309,6 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
   const std::filesystem::path folder = dest_dir.empty() ? "." : std::filesystem::path(dest_dir);
   const std::string name = backup_file_name(platform::file_stamp(app.clock().now()));
   const std::filesystem::path target = std::filesystem::path(dest_dir) / name;
-  store::ledger_files(app).check(target);
   platform::check_replaceable(target);
   {
     // The copy is taken into a private database of the engine's and written
@@ -332,7 +331,7 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
     } catch (const Refused&) {
       throw Error("The ledger is damaged, so no backup was written");
     }
-    file.commit_as(target);
+    file.commit_as(target, store::ledger_files(app));
   }
 
   const std::string today = platform::date_text(app.clock().now());

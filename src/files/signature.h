@@ -21,12 +21,36 @@ inline constexpr int kMaxSignatureWidth = 900;
 // header claims more is refused before it is decoded: decoded, it would take
 // 4 bytes a pixel, and a file of a few hundred bytes can claim gigabytes.
 inline constexpr std::uint64_t kMaxSignaturePixels = 50'000'000;
+// What decoding one image may hold in memory, in bytes: a JPEG's planes and
+// coefficients and the pixels made from them (as its decoder plans them
+// from the frame header), a 16-bit PNG's inflated rows and pixels. Every
+// 8-bit PNG and every baseline JPEG within kMaxSignaturePixels fits, and
+// so does a progressive colour JPEG of half-resolution colour (4:2:0, what
+// cameras write); a 16-bit PNG of more than 33 million RGBA pixels, or a
+// progressive JPEG of more than 36 to 45 million pixels whose colour is at
+// full resolution, is refused as too large.
+inline constexpr std::uint64_t kMaxDecodeBytes = 512ull << 20;
+// What the JPEG decoder may spend on a file's scans, in blocks times (the
+// band of coefficients a scan covers + 1), summed over the scans: a scan
+// costs that however few bytes it takes, so a small file of many scans
+// would otherwise keep it busy for minutes. A baseline image costs 65 per
+// block of each component; a progressive one in the usual ten scans about
+// twice that, 206 million for 50 million pixels in 4:2:0. At its most
+// costly (every block full of coefficients decoded from zero bits) the
+// whole budget is spent in about a second; a file that asks for more is
+// not read.
+inline constexpr long long kMaxJpegWork = 224'000'000;
+
+// Forgets the image decoder's reason for its last failure (defined with the
+// decoder itself), so that the next one is read as that decoding's own.
+void clear_decoder_failure();
 
 // Decodes a PNG or JPEG (recognised from the content; at most
 // kMaxSignatureBytes of it) into 8-bit RGBA once the decoder's own reading of
 // its header has shown at most `max_pixels`.
 // Throws quorvi::Error with "Image too large — keep it under 15 MB" for more
-// pixels, "Could not read that image" for what does not decode.
+// pixels, "Could not read that image" for what does not decode (also for a
+// JPEG whose scans would cost more than kMaxJpegWork).
 RgbaImage decode_signature_image(std::span<const std::uint8_t> bytes,
                                  std::uint64_t max_pixels = kMaxSignaturePixels);
 

@@ -53,14 +53,72 @@ bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Whether the text holds the format's escape "_xHHHH_" at `at`: a reader
-// turns it into the character it names, so the record's own underscore is
-// written escaped in its place.
-bool escape_like_at(std::string_view text, std::size_t at) {
-  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') {
-    return false;
+// One character of UTF-8 at the start of a text: its code point and length,
+// or for a broken sequence (whole false) the bytes its longest valid start
+// takes (UTF-8's table: no overlong forms, no surrogates, nothing past
+// U+10FFFF).
+struct Utf8Char {
+  char32_t c;
+  std::size_t length;
+  bool whole;
+};
+Utf8Char utf8_char_at(std::string_view text, std::size_t i) {
+  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 1;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  char32_t c = lead;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else if (lead >= 0x80) {
+    return {0, 1, false};  // a continuation byte or a byte UTF-8 never uses
   }
-  return std::all_of(text.begin() + at + 2, text.begin() + at + 6, is_hex_digit);
+  for (std::size_t k = 1; k < length; ++k) {
+    const std::size_t at = i + k;
+    const unsigned char lo = k == 1 ? low : 0x80;
+    const unsigned char hi = k == 1 ? high : 0xBF;
+    if (at >= text.size() || byte(at) < lo || byte(at) > hi) return {0, k, false};
+    c = (c << 6) | (byte(at) & 0x3F);
+  }
+  return {c, length, true};
+}
+
+// The characters we write in the format's escape: a NUL would end the
+// writer's C string, and U+FFFE and U+FFFF it would write as they are,
+// which XML cannot carry.
+bool escaped_by_us(char32_t c) {
+  return c == 0 || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The characters the writer (libxlsxwriter) writes in the escape itself:
+// the control characters but tab and line feed (a carriage return too, which
+// XML would otherwise turn into a line feed).
+bool escaped_by_the_writer(char32_t c) {
+  return c < 0x20 && c != '\t' && c != '\n';
+}
+
+// Whether the underscore at `at` is read as the start of the format's
+// escape "_xHHHH_" once the cell is written: "_x" and four hex digits of
+// the text, then an underscore, whether the text's own or the first
+// character of an escape that we or the writer put in place of the next
+// character. It is then written escaped itself, as "_x005F_".
+bool escape_like_at(std::string_view text, std::size_t at) {
+  if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x') return false;
+  if (!std::all_of(text.begin() + at + 2, text.begin() + at + 6, is_hex_digit)) return false;
+  const Utf8Char next = utf8_char_at(text, at + 6);
+  return next.whole && (next.c == '_' || escaped_by_us(next.c) || escaped_by_the_writer(next.c));
 }
 
 // The format's escape of a UTF-16 code unit, "_x" + four upper-case hex
@@ -85,61 +143,22 @@ std::string workbook_cell_text(std::string_view text) {
   std::size_t characters = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    // The length of the sequence and the range of its second byte (UTF-8's
-    // table: no overlong forms, no surrogates, nothing past U+10FFFF).
-    std::size_t length = 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    char32_t c = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      c = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      c = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else if (lead >= 0x80) {
-      length = 0;  // a continuation byte or a byte UTF-8 never uses
-    }
+    const Utf8Char ch = utf8_char_at(text, i);
     // A broken sequence becomes one U+FFFD for its longest valid start: it
     // holds no character to keep.
-    std::size_t taken = 1;
-    bool whole = length != 0;
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      const std::size_t at = i + k;
-      const unsigned char lo = k == 1 ? low : 0x80;
-      const unsigned char hi = k == 1 ? high : 0xBF;
-      if (at >= text.size() || byte(at) < lo || byte(at) > hi) {
-        whole = false;
-        break;
-      }
-      c = (c << 6) | (byte(at) & 0x3F);
-      taken = k + 1;
-    }
-    // The writer escapes the other control characters itself; a NUL would
-    // end its C string, and U+FFFE and U+FFFF it would write as they are,
-    // which XML cannot carry.
     const bool escape =
-        whole && (c == 0 || c == 0xFFFE || c == 0xFFFF || (c == '_' && escape_like_at(text, i)));
+        ch.whole && (escaped_by_us(ch.c) || (ch.c == '_' && escape_like_at(text, i)));
     const std::size_t counted = escape ? kEscapeLength : 1;
     if (characters + counted > kMaxCellCharacters) break;
-    if (!whole) {
+    if (!ch.whole) {
       append_utf8(out, kReplacement);
     } else if (escape) {
-      append_escape(out, c);
+      append_escape(out, ch.c);
     } else {
-      out.append(text.substr(i, length));
+      out.append(text.substr(i, ch.length));
     }
     characters += counted;
-    i += whole ? length : taken;
+    i += ch.length;
   }
   return out;
 }

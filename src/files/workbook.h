@@ -25,8 +25,11 @@ std::int64_t write_export_workbook(store::Connection& conn, const std::string& p
 // cell gets the record's text back: the characters XML cannot carry that
 // the writer leaves as they are (U+0000, U+FFFE, U+FFFF) are written in the
 // format's escape "_xHHHH_", as the writer itself writes the other control
-// characters, and an underscore that would start such an escape is written
-// as "_x005F_". Only what holds no character (a byte that is not part of
+// characters (all below U+0020 but tab and line feed), and an underscore
+// that a reader would take for the start of such an escape is written as
+// "_x005F_": one followed by "x", four hex digits and an underscore, the
+// text's own or the first of an escape written for the next character.
+// Only what holds no character (a byte that is not part of
 // valid UTF-8, one U+FFFD per broken sequence) is replaced. The text is cut
 // where the writer would count more than the format's 32,767 characters (an
 // escape of ours counts seven). The ledger itself keeps the text as it is.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -68,6 +69,17 @@ std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Whether two file names are the same but for the case of ASCII letters.
+bool same_name_ignoring_case(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::string& x = a.native();
+  const std::string& y = b.native();
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(),
+                                            [&](char p, char q) { return lower(p) == lower(q); });
 }
 
 std::filesystem::path folder_of(const std::filesystem::path& path) {
@@ -196,8 +208,10 @@ void PendingFile::copy_from(InputFile& source) {
   while (const std::size_t n = source.read(buffer)) write_all(fd_, {buffer.data(), n});
 }
 
-void PendingFile::commit_as(const std::filesystem::path& target) {
+void PendingFile::commit_as(const std::filesystem::path& target, const ProtectedFiles& keep) {
   if (::fsync(fd_) != 0) fail_errno(errno);
+  keep.check(target);
+  check_replaceable(target);
   if (unnamed_) {
     // A name of its own only when the target is taken (link() never
     // replaces), and only from here to the rename just after; a process
@@ -235,6 +249,7 @@ void PendingFile::set_mode(unsigned mode) {
 void check_replaceable(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) fail_errno(EISDIR);
     throw Error(std::string(InputFile::kNotARegularFile));
   }
 }
@@ -257,6 +272,7 @@ ProtectedFiles::ProtectedFiles(std::vector<std::filesystem::path> files, std::st
     : files_(std::move(files)), refusal_(std::move(refusal)) {}
 
 void ProtectedFiles::check(const std::filesystem::path& target) const {
+  if (files_.empty()) return;
   const std::filesystem::path written = final_link_target(target);
   const std::optional<FileIdentity> existing = identity_of(written);
   const std::optional<FileIdentity> folder =
@@ -265,7 +281,7 @@ void ProtectedFiles::check(const std::filesystem::path& target) const {
     const std::filesystem::path own = final_link_target(file);
     if (existing) {
       if (identity_of(own) == existing) throw Error(refusal_);
-    } else if (folder && own.filename() == written.filename() &&
+    } else if (folder && same_name_ignoring_case(own.filename(), written.filename()) &&
                identity_of(folder_of(own)) == folder) {
       throw Error(refusal_);
     }
@@ -277,8 +293,6 @@ void replace_file(const std::filesystem::path& path, const ProtectedFiles& keep,
   // A link stays a link: the new content goes where it points, as a direct
   // write would put it.
   const std::filesystem::path target = final_link_target(path);
-  keep.check(target);
-  check_replaceable(target);
   const std::filesystem::path folder = folder_of(target);
   // A short name of its own, so that it fits beside a target of any length.
   PendingFile file(folder, ".quorvi-");
@@ -287,7 +301,7 @@ void replace_file(const std::filesystem::path& path, const ProtectedFiles& keep,
     file.set_mode(existing.st_mode & 07777);
   }
   write(file);
-  file.commit_as(target);
+  file.commit_as(target, keep);
 }
 
 void write_file_atomically(const std::filesystem::path& path, const ProtectedFiles& keep,

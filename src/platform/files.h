@@ -56,6 +56,8 @@ class InputFile {
   int fd_ = -1;
 };
 
+class ProtectedFiles;
+
 // A new file that only takes its final name once it is complete and on disk,
 // so a failure at any point never leaves a half-written file under that name
 // and never touches a file that already has it. Where the file system can,
@@ -85,8 +87,13 @@ class PendingFile {
   void copy_from(InputFile& source);
   // Flushes the content to the disk (also what was written through path()),
   // then puts the file in place of `target` (same folder) and flushes the
-  // folder, so the new name survives a power cut.
-  void commit_as(const std::filesystem::path& target);
+  // folder, so the new name survives a power cut. Just before the name is
+  // given, `keep` is checked (ProtectedFiles::check) and so is what stands
+  // at `target` (check_replaceable): every file the core writes takes its
+  // name here, so this is where no file of the ledger is ever replaced or
+  // made, however the path leads there and whatever changed while the file
+  // was written.
+  void commit_as(const std::filesystem::path& target, const ProtectedFiles& keep);
 
  private:
   std::filesystem::path folder_;
@@ -97,9 +104,10 @@ class PendingFile {
   bool committed_ = false;
 };
 
-// Throws quorvi::Error "Not a regular file" when something other than a
-// regular file (a FIFO, a device, a folder) stands at `path`, links
-// followed: such a thing is never replaced by a file.
+// Throws quorvi::Error when something other than a regular file stands at
+// `path`, links followed: such a thing is never replaced by a file. A folder
+// gets the file system's own text ("Is a directory"), anything else (a
+// FIFO, a device, a socket) "Not a regular file".
 void check_replaceable(const std::filesystem::path& path);
 
 // The path a symbolic link finally points to (the path itself when it is no
@@ -114,11 +122,15 @@ std::filesystem::path final_link_target(const std::filesystem::path& path);
 // path through ".." that leads to it is caught; one that does not exist now
 // by the device and inode of its folder and its name, so that neither a
 // dangling link nor a new name makes a file the engine would take for one
-// of its own.
+// of its own. Names are compared ignoring the case of ASCII letters: on a
+// file system that ignores it (a FAT or NTFS drive, a case-folded folder),
+// "RECEIPTS.DB-WAL" is the engine's log.
 class ProtectedFiles {
  public:
   // `refusal` is the text of the error a write aimed at one of them gets.
   ProtectedFiles(std::vector<std::filesystem::path> files, std::string refusal);
+  // No file is protected (a write that cannot reach the ledger).
+  static ProtectedFiles none() { return ProtectedFiles({}, {}); }
 
   // Throws quorvi::Error(refusal) when writing `target`, links followed as
   // far as they exist, would replace or create one of the files.
@@ -133,9 +145,8 @@ class ProtectedFiles {
 // once the new content is complete (a PendingFile in the same folder), with
 // the permissions of the file it replaces. A symbolic link at `path` is kept
 // and the file it points to is written. The folder must exist; none of
-// `keep` is written (ProtectedFiles::check), and what is not a regular file
-// is not replaced (check_replaceable); both are refused before anything is
-// written.
+// `keep` is written, and what is not a regular file is not replaced (both
+// checked by PendingFile::commit_as, just before the file takes its name).
 void write_file_atomically(const std::filesystem::path& path, const ProtectedFiles& keep,
                            std::span<const std::uint8_t> bytes);
 

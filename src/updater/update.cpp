@@ -185,7 +185,8 @@ void install_executable(std::string_view package, const std::filesystem::path& t
     throw failed("Could not write the update beside " + target.string(), error);
   }
   try {
-    file->commit_as(target);
+    // The program's own file: nothing of the ledger is where it stands.
+    file->commit_as(target, platform::ProtectedFiles::none());
   } catch (const Error& error) {
     throw failed("Could not replace " + target.string(), error);
   }

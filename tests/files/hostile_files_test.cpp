@@ -21,7 +21,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "files/signature.h"
 #include "store/sqlite.h"
 #include "support/command_fixture.h"
 
@@ -89,12 +92,14 @@ std::string be32(std::uint32_t v) {
   return be16(static_cast<int>(v >> 16)) + be16(static_cast<int>(v & 0xFFFF));
 }
 
-// A PNG whose header claims `width` × `height` grey pixels; what follows it
-// does not matter, as the size alone must refuse it.
-std::string png_claiming(std::uint32_t width, std::uint32_t height) {
+// A PNG whose header claims `width` × `height` pixels (8-bit grey unless
+// told); what follows it does not matter, as the header alone must refuse it.
+std::string png_claiming(std::uint32_t width, std::uint32_t height, char depth = 8,
+                         char colour = 0) {
   std::string png = "\x89PNG\r\n\x1a\n";
   png += be32(13) + "IHDR" + be32(width) + be32(height);
-  png += std::string("\x08\x00\x00\x00\x00", 5) + be32(0);  // 8-bit grey, CRC not checked
+  png += std::string(1, depth) + std::string(1, colour) + std::string(3, '\0') +
+         be32(0);  // CRC not checked
   png += be32(0) + "IEND" + be32(0);
   return png;
 }
@@ -117,6 +122,48 @@ std::string jpeg_bomb(int side = 60000, const std::string& before_frame = "") {
        std::string(1, '\0');
   j += std::string(8, '\0') + "\xFF\xD9";
   return j;
+}
+
+// A JPEG of `width` × `height` pixels in `components` components, all at
+// full resolution, that holds no entropy-coded data at all: the one code of
+// each Huffman table is decoded from zero bits, the AC table's as `ac`
+// (0: the block ends; 1: one more coefficient of the band). After the
+// frame come `scans` scans of coefficients ss..se with successive
+// approximation `ah` (a refinement when 1), one component each in turn; a
+// progressive frame starts with its DC scan of all components. Each scan
+// takes 14 bytes of the file and costs the decoder every block it covers.
+struct ScanPlan {
+  int width, height, components;
+  bool progressive;
+  int scans, ss, se, ah;
+  char ac;
+};
+std::string jpeg_of_scans(const ScanPlan& p) {
+  std::string j = "\xFF\xD8";
+  j += "\xFF\xDB" + be16(67) + std::string(1, '\0') + std::string(64, '\x01');
+  j += (p.progressive ? "\xFF\xC2" : "\xFF\xC0") + be16(8 + 3 * p.components) + "\x08" +
+       be16(p.height) + be16(p.width) + std::string(1, static_cast<char>(p.components));
+  for (int c = 1; c <= p.components; ++c) {
+    j += std::string(1, static_cast<char>(c)) + "\x11" + std::string(1, '\0');
+  }
+  for (const auto& [table, symbol] : {std::pair{'\x00', '\0'}, std::pair{'\x10', p.ac}}) {
+    j += "\xFF\xC4" + be16(20) + std::string(1, table) + "\x01" + std::string(15, '\0') +
+         std::string(1, symbol);
+  }
+  const auto scan = [&j](std::vector<int> components, int ss, int se, int ah) {
+    j += "\xFF\xDA" + be16(6 + 2 * static_cast<int>(components.size())) +
+         std::string(1, static_cast<char>(components.size()));
+    for (const int c : components) j += std::string(1, static_cast<char>(c)) + std::string(1, '\0');
+    j += std::string(1, static_cast<char>(ss)) + std::string(1, static_cast<char>(se)) +
+         std::string(1, static_cast<char>(ah << 4)) + std::string(4, '\0');
+  };
+  if (p.progressive) {
+    std::vector<int> all;
+    for (int c = 1; c <= p.components; ++c) all.push_back(c);
+    scan(all, 0, 0, 0);
+  }
+  for (int i = 0; i < p.scans; ++i) scan({1 + i % p.components}, p.ss, p.se, p.ah);
+  return j + "\xFF\xD9";
 }
 
 // Runs `body` in a child process whose address space is capped at 1.5 GB
@@ -193,6 +240,60 @@ TEST_F(HostileImageTest, ImagesClaimingHugeSizesAreRefusedBeforeDecoding) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(prepare_in_small_process(c.name, c.bytes), c.answer);
   }
+}
+
+// A scan costs the decoder every block it covers, however few bytes it
+// takes: a 14 KB file of a 7000 × 7000 frame and a thousand refinement
+// scans took 50 s (and 380 MB). The decoder's work is bounded: a file that
+// asks for more is refused before the scan past the bound runs, whatever
+// kind of scans it holds, while a small image may have many scans. Memory
+// is bounded from the header alone: a frame whose planes and coefficients
+// would take more than the bound is refused before any of it is made.
+TEST_F(HostileImageTest, JpegScansAndPlanesAreDecodedWithinTheirBounds) {
+  const std::string unreadable = "Could not read that image";
+  const std::string too_large = "Image too large \u2014 keep it under 15 MB";
+  // Blocks of 800 × 800 pixels: 10,000; its DC scan costs 2 a block, each
+  // refinement of the whole band 64 a block.
+  const long long at_bound = (files::kMaxJpegWork - 10'000 * 2) / (10'000 * 64);
+  const struct {
+    const char* name;
+    ScanPlan plan;
+    std::string answer;
+  } cases[] = {
+      {"a thousand refinements of 7000 x 7000",
+       {7000, 7000, 1, true, 1000, 1, 63, 1, 0},
+       unreadable},
+      {"a baseline frame decoded again and again",
+       {3000, 3000, 3, false, 300, 0, 63, 0, 0},
+       unreadable},
+      {"first scans of the whole band, again and again",
+       {4000, 4000, 1, true, 100, 1, 63, 0, 0},
+       unreadable},
+      {"refinements up to the bound",
+       {800, 800, 1, true, static_cast<int>(at_bound), 1, 63, 1, 0},
+       "(accepted)"},
+      {"one refinement past the bound",
+       {800, 800, 1, true, static_cast<int>(at_bound) + 1, 1, 63, 1, 0},
+       unreadable},
+      {"a thousand refinements of a small image",
+       {256, 256, 1, true, 1000, 1, 63, 1, 0},
+       "(accepted)"},
+      {"a colour frame of the usual baseline scans",
+       {2000, 1500, 3, false, 3, 0, 63, 0, 0},
+       "(accepted)"},
+      {"a progressive frame of four colours in full",
+       {6000, 6000, 4, true, 0, 0, 0, 0, 0},
+       too_large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(prepare_in_small_process("signature.jpg", jpeg_of_scans(c.plan)), c.answer);
+  }
+  // A 16-bit PNG is held twice at 8 bytes an RGBA pixel before it is made
+  // 8-bit: 6000 x 6000 of them is refused from its header.
+  EXPECT_EQ(prepare_in_small_process("deep.png", png_claiming(6000, 6000, 16, 6)), too_large);
+  EXPECT_EQ(prepare_in_small_process("deep.png", png_claiming(6000, 6000, 8, 6)), unreadable)
+      << "at 8 bits the same header passes, and the missing data is what fails";
 }
 
 // A PNG of `width` × `height` black pixels (1-bit grey), interlaced or not,
@@ -557,6 +658,35 @@ TEST_F(HostilePathTest, WhatIsNotARegularFileIsNeverReplaced) {
   EXPECT_EQ(ok("export_xlsx", {{"path", link.string()}}), 2);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(workbook_receipt_rows(real), 2);
+  expect_ledger_unchanged();
+}
+
+// A folder where a file is to be written answers the file system's own
+// words, whichever command meets it, and stays the folder it was with all
+// it holds.
+TEST_F(HostilePathTest, AFolderInPlaceOfTheFileAnswersTheFileSystemsText) {
+  const fs::path pdf = dir_.path() / "receipt.pdf";
+  const fs::path xlsx = dir_.path() / "ledger.xlsx";
+  const fs::path backups = dir_.path() / "backups";
+  const fs::path backup = backups / "receipts-backup-20261216-100000.db";
+  const fs::path print = data_dir() / "prints" / "receipt-20261216-100000.pdf";
+  for (const fs::path& folder : {pdf, xlsx, backup, print}) {
+    fs::create_directories(folder);
+    write_bytes(folder / "kept.txt", "kept");
+  }
+  const std::set<std::string> names = file_names(dir_.path());
+  const std::string is_a_directory = std::strerror(EISDIR);
+  EXPECT_EQ(error("save_pdf", {{"path", pdf.string()}, {"data", {37, 80}}}), is_a_directory);
+  EXPECT_EQ(error("export_xlsx", {{"path", xlsx.string()}}), is_a_directory);
+  EXPECT_EQ(error("print_pdf", {{"data", {37, 80}}}), is_a_directory);
+  EXPECT_EQ(error("backup_db", {{"destDir", backups.string()}}), is_a_directory);
+  for (const fs::path& folder : {pdf, xlsx, backup, print}) {
+    SCOPED_TRACE(folder.filename().string());
+    EXPECT_EQ(file_names(folder), std::set<std::string>{"kept.txt"});
+    EXPECT_EQ(read_bytes(folder / "kept.txt"), "kept");
+  }
+  EXPECT_EQ(file_names(dir_.path()), names);
+  EXPECT_EQ(file_names(backups), std::set<std::string>{backup.filename().string()});
   expect_ledger_unchanged();
 }
 

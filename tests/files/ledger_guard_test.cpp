@@ -1,6 +1,6 @@
 // Every file the core writes, aimed at the open ledger or one of the
 // engine's files beside it, by any path that leads there: refused with one
-// sentence before anything is written, the ledger as it was.
+// sentence before the file takes any name, the ledger as it was.
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +10,10 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <vector>
 
+#include "base/error.h"
+#include "platform/files.h"
 #include "support/command_fixture.h"
 
 namespace quorvi::testing {
@@ -163,6 +166,43 @@ TEST_F(LedgerGuardTest, ALiveLogAndSharedMemoryAreNeverWrittenOver) {
   ASSERT_TRUE(fs::exists(ledger().string() + "-shm"));
   for (const char* suffix : {"-wal", "-shm"}) {
     expect_every_write_refused(ledger().string() + suffix);
+  }
+}
+
+// On a file system that ignores the case of names (a FAT or NTFS drive, a
+// case-folded folder) each of these is the ledger or one of the engine's
+// files; none of them is made on any file system.
+TEST_F(LedgerGuardTest, TheLedgersNamesInAnotherCaseAreNeverMade) {
+  for (const char* name : {"RECEIPTS.DB", "Receipts.db", "receipts.db-WAL", "Receipts.DB-Shm",
+                           "RECEIPTS.DB-JOURNAL"}) {
+    expect_every_write_refused(data_dir() / name);
+  }
+}
+
+// The guard is kept where a file takes its name, after it was written: a
+// folder of the path that became a link to the data folder while the file
+// was being written (so the name it is given is now the ledger's) is
+// refused there, and nothing takes the name.
+TEST_F(LedgerGuardTest, APathThatLeadsToTheLedgerOnlyOnceTheFileIsWrittenIsRefused) {
+  const std::string before = read_bytes(ledger());
+  for (const char* name : {"receipts.db", "receipts.db-wal"}) {
+    SCOPED_TRACE(name);
+    const fs::path staging = dir_.path() / "staging";
+    fs::create_directories(staging);
+    platform::PendingFile pending(staging, ".quorvi-");
+    pending.write(std::vector<std::uint8_t>{37, 80});
+    fs::rename(staging, dir_.path() / "staging-before");
+    fs::create_directory_symlink(data_dir(), staging);
+    try {
+      pending.commit_as(staging / name, store::ledger_files(app_));
+      ADD_FAILURE() << "committed onto the ledger";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), kRefusal);
+    }
+    fs::remove(staging);
+    fs::remove_all(dir_.path() / "staging-before");
+    EXPECT_TRUE(read_bytes(ledger()) == before) << "the ledger changed";
+    EXPECT_FALSE(fs::exists(ledger().string() + "-wal"));
   }
 }
 

@@ -183,9 +183,12 @@ TEST_F(WorkbookTest, ExportReplacesAnEarlierFileAtThePath) {
 }
 
 // What a user can type or paste into a record comes back from the workbook
-// as it was typed: control characters (a pasted line break of a word
-// processor is a vertical tab), the two non-characters XML cannot carry, and
-// texts that look like the format's own escapes.
+// as it was typed, read through the format's own decoding (each "_xHHHH_"
+// is the character it names): control characters (a pasted line break of a
+// word processor is a vertical tab), the two non-characters XML cannot
+// carry, and texts that look like the format's own escapes, also where the
+// underscore that ends one is the first character of an escape that we or
+// the writer put in place of the next character.
 TEST_F(WorkbookTest, EveryCharacterOfATextReadsBackFromItsCell) {
   std::string controls = "[";
   for (char c = 1; c < 0x20; ++c) controls += std::string(1, c) + ".";
@@ -201,6 +204,12 @@ TEST_F(WorkbookTest, EveryCharacterOfATextReadsBackFromItsCell) {
       {"non-characters", "Ref \uFFFE and \uFFFF"},
       {"escapes written as text", "_x0041_ _x005F_ _xbeef_ __x0009__"},
       {"texts near an escape", "_x004_ _X0041_ _x00G1_ x0041_ _x0041"},
+      {"before a control character the writer escapes", "_x0041\x01 _xbeef\x1F _x0041\v."},
+      {"before a carriage return", "Ref _x0041\r\nnext line"},
+      {"before a non-character", "_x0041\uFFFE and _x0042\uFFFF"},
+      {"before a NUL", std::string("_x0041") + '\0' + "B"},
+      {"chained", "_x0041__x0042\x02_x0043__"},
+      {"before what no one escapes", "_x0041\t _x0041\n _x0041x _x0041\u00E9"},
   };
   int n = 0;
   for (const auto& c : cases) {

@@ -24,15 +24,21 @@ from openpyxl.xml.functions import iterparse
 ESCAPE = re.compile("_x([0-9A-Fa-f]{4})_")
 
 
+def decode_xstring(text):
+    """ECMA-376's ST_Xstring: read from the left, each "_xHHHH_" (four hex
+    digits) is the UTF-16 code unit it names, "_x005F_" an underscore; two
+    escaped halves of a surrogate pair are one character."""
+    units = ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
+    return units.encode("utf-16-le", "surrogatepass").decode("utf-16-le", "replace")
+
+
 def read_string_table(xml_source):
-    """The shared strings as Excel reads them: each "_xHHHH_" is the UTF-16
-    code unit it names (ECMA-376's ST_Xstring), "_x005F_" an underscore.
-    openpyxl 3.0 drops every "x005F_" and keeps the other escapes as text."""
+    """The shared strings as Excel reads them (decode_xstring). openpyxl 3.0
+    drops every "x005F_" and keeps the other escapes as text."""
     strings = []
     for _, node in iterparse(xml_source):
         if node.tag == "{%s}si" % SHEET_MAIN_NS:
-            text = Text.from_tree(node).content
-            strings.append(ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text))
+            strings.append(decode_xstring(Text.from_tree(node).content))
             node.clear()
     return strings
 
