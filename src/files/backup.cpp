@@ -453,9 +453,26 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
     // killed just before its rename left.
     platform::PendingFile file(folder, "." + std::string(kBackupPrefix));
     try {
-      store::Connection source = store::Connection::open(db.string());
-      store::Connection copy = open_pending_db(file);
-      copy_database(source.handle(), copy.handle());
+      try {
+        store::Connection source = store::Connection::open(db.string());
+        store::Connection copy = open_pending_db(file);
+        copy_database(source.handle(), copy.handle());
+      } catch (const Error& e) {
+        // A journal left by a crash on a ledger that may not be written
+        // here (a read-only mount): rolled back into a private copy.
+        if (e.sqlite_code() != SQLITE_READONLY_ROLLBACK) throw;
+        platform::PendingFile ledger_copy(folder, "." + std::string(kBackupPrefix));
+        platform::PendingFile journal_copy(folder, "." + std::string(kBackupPrefix));
+        {
+          platform::InputFile ledger_in(db);
+          ledger_copy.copy_from(ledger_in);
+          platform::InputFile journal_in(db.string() + "-journal");
+          journal_copy.copy_from(journal_in);
+        }
+        RolledBackCopy source(ledger_copy, journal_copy);
+        store::Connection copy = open_pending_db(file);
+        copy_database(source.connection().handle(), copy.handle());
+      }
     } catch (const Error& e) {
       if (is_damage(e)) throw Error(kDamaged);
       throw;
@@ -478,11 +495,13 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
   }
 
   const std::string today = platform::date_text(app.clock().now());
-  store::Connection conn = store::open_app_db(app);
   try {
+    store::Connection conn = store::open_app_db(app);
     store::write_setting(conn, "last_backup", today);
   } catch (const Error&) {
-    // The backup itself is complete; the reminder keeps its older date.
+    // The backup itself is complete; the reminder keeps its older date (a
+    // ledger that may not be written here, or one that cannot be opened
+    // for writing now, is still backed up).
   }
   return target;
 }

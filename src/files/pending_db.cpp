@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <map>
 #include <mutex>
 
 #include "base/error.h"
@@ -27,6 +29,23 @@ sqlite3_vfs* system_vfs() {
 // the engine's sqlite3_system_errno: the file system's words of a failed
 // write are the answer the user gets.
 thread_local int last_errno = 0;
+
+// The journals handed to pending databases, by the name the engine looks
+// them up by (the database's name and "-journal"), each the name of another
+// pending file.
+std::mutex journals_mutex;
+std::map<std::string, std::string>& journals() {
+  static std::map<std::string, std::string> map;
+  return map;
+}
+
+std::optional<std::string> journal_for(const char* name) {
+  if (name == nullptr) return std::nullopt;
+  const std::lock_guard<std::mutex> lock(journals_mutex);
+  const auto it = journals().find(name);
+  if (it == journals().end()) return std::nullopt;
+  return it->second;
+}
 
 struct PendingHandle {
   sqlite3_file base;
@@ -144,10 +163,13 @@ const sqlite3_io_methods kPendingMethods = {
 
 int pending_open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
   file->pMethods = nullptr;
-  if ((flags & SQLITE_OPEN_MAIN_DB) != 0 && name != nullptr) {
+  const std::optional<std::string> journal =
+      (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0 ? journal_for(name) : std::nullopt;
+  if (((flags & SQLITE_OPEN_MAIN_DB) != 0 && name != nullptr) || journal) {
     // Links followed: the /proc/self/fd name of an unnamed file is one.
     const bool read_only = (flags & SQLITE_OPEN_READONLY) != 0;
-    const int fd = ::open(name, (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const int fd = ::open(journal ? journal->c_str() : name,
+                          (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) return fail(SQLITE_CANTOPEN);
     auto* handle = reinterpret_cast<PendingHandle*>(file);
     handle->fd = fd;
@@ -175,10 +197,19 @@ int pending_last_error(sqlite3_vfs*, int, char*) {
 }
 
 int pending_delete(sqlite3_vfs*, const char* name, int sync_dir) {
+  {
+    // A handed-in journal is let go of: its file has no name to remove.
+    const std::lock_guard<std::mutex> lock(journals_mutex);
+    if (journals().erase(name) != 0) return SQLITE_OK;
+  }
   return system_vfs()->xDelete(system_vfs(), name, sync_dir);
 }
 
 int pending_access(sqlite3_vfs*, const char* name, int flags, int* result) {
+  if (journal_for(name)) {
+    *result = 1;
+    return SQLITE_OK;
+  }
   return system_vfs()->xAccess(system_vfs(), name, flags, result);
 }
 
@@ -200,9 +231,9 @@ void register_vfs() {
 
 }  // namespace
 
-store::Connection open_pending_db(const platform::PendingFile& file, bool read_only) {
-  register_vfs();
-  last_errno = 0;
+namespace {
+
+std::string pending_uri(const platform::PendingFile& file) {
   std::string uri = "file:";
   for (const char c : file.path().string()) {
     // The name is ours (a /proc/self/fd name or a temporary name of our
@@ -215,11 +246,35 @@ store::Connection open_pending_db(const platform::PendingFile& file, bool read_o
       uri += c;
     }
   }
-  uri += std::string("?vfs=") + kVfsName;
-  if (read_only) uri += "&mode=ro";
-  store::Connection conn = store::Connection::open(uri);
+  return uri + "?vfs=" + kVfsName;
+}
+
+}  // namespace
+
+store::Connection open_pending_db(const platform::PendingFile& file, bool read_only) {
+  register_vfs();
+  last_errno = 0;
+  store::Connection conn = store::Connection::open(pending_uri(file) + (read_only ? "&mode=ro" : ""));
   conn.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
   return conn;
+}
+
+RolledBackCopy::RolledBackCopy(platform::PendingFile& db, platform::PendingFile& journal)
+    : name_(db.path().string() + "-journal") {
+  register_vfs();
+  {
+    const std::lock_guard<std::mutex> lock(journals_mutex);
+    journals()[name_] = journal.path().string();
+  }
+  conn_.emplace(store::Connection::open(pending_uri(db)));
+  // The first read plays the journal back into the copy.
+  conn_->exec("PRAGMA synchronous = OFF; SELECT COUNT(*) FROM sqlite_schema");
+}
+
+RolledBackCopy::~RolledBackCopy() {
+  conn_.reset();
+  const std::lock_guard<std::mutex> lock(journals_mutex);
+  journals().erase(name_);
 }
 
 }  // namespace quorvi::files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -18,5 +19,22 @@ namespace quorvi::files {
 // way leaves a file that is simply never committed. Throws quorvi::Error
 // with the engine's text.
 store::Connection open_pending_db(const platform::PendingFile& file, bool read_only = false);
+
+// A pending copy of a database together with a pending copy of its hot
+// journal, opened so that the engine rolls the journal back into the copy:
+// the last committed state of a database whose own file may not be written
+// (a read-only mount), got without writing there.
+class RolledBackCopy {
+ public:
+  RolledBackCopy(platform::PendingFile& db, platform::PendingFile& journal);
+  RolledBackCopy(const RolledBackCopy&) = delete;
+  RolledBackCopy& operator=(const RolledBackCopy&) = delete;
+  ~RolledBackCopy();
+  store::Connection& connection() { return *conn_; }
+
+ private:
+  std::string name_;
+  std::optional<store::Connection> conn_;
+};
 
 }  // namespace quorvi::files

@@ -2,6 +2,12 @@
 // program's own tables do not mind: a good backup always replaces the first
 // kind, and the second is backed up and restored like any other.
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "store/sqlite.h"
 #include "support/command_fixture.h"
@@ -144,6 +150,66 @@ TEST_F(DamagedLedgerTest, ALedgerAnotherToolTouchedIsBackedUpAndRestored) {
               0);
     expect_restored(3);
   }
+}
+
+// A ledger on a mount that may not be written, with the journal of a
+// transaction a crash cut off beside it: the engine cannot roll it back
+// there, so the backup rolls it back in a copy of its own, and holds the
+// last committed state.
+TEST_F(DamagedLedgerTest, AHotJournalOnAReadOnlyMountIsBackedUpAsLastCommitted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
+  const fs::path mount_point = dir_.path() / "ro";
+  fs::create_directories(mount_point);
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m") != 0) {
+    GTEST_SKIP() << "mount: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mount_point};
+  const platform::App ro_app(mount_point / "data", clock_);
+  const fs::path db = mount_point / "data" / "receipts.db";
+  auto run = [&](std::string_view name, const Json& args) {
+    commands::CallBody body;
+    body.object = args;
+    return commands::invoke_command(ro_app, name, body);
+  };
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(run("create_receipt", {{"input", receipt_input("Committed")}}).ok);
+  }
+  {
+    store::Connection conn = store::Connection::open(db.string());
+    conn.exec(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 300) "
+        "INSERT INTO settings SELECT 'bulk' || i, hex(randomblob(300)) FROM k;");
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_exec(raw,
+                 "PRAGMA cache_size = 2; BEGIN; UPDATE receipts SET client_name = 'CRASHED';"
+                 "UPDATE settings SET value = hex(randomblob(300));",
+                 nullptr, nullptr, nullptr);
+    _exit(0);  // no commit, no rollback, no close
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(fs::exists(db.string() + "-journal"));
+  ASSERT_EQ(::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+      << std::strerror(errno);
+  const std::string before = read_bytes(db);
+
+  fs::create_directories(backups_);
+  const commands::Reply backup = run("backup_db", {{"destDir", backups_.string()}});
+  ASSERT_TRUE(backup.ok) << backup.error;
+
+  const fs::path copy = backup.value.get<std::string>();
+  EXPECT_EQ(quick_check(copy), "ok");
+  EXPECT_EQ(count_of(copy, "SELECT COUNT(*) FROM receipts WHERE client_name = 'Committed'"), 3);
+  EXPECT_EQ(file_names(backups_), std::set<std::string>{copy.filename().string()});
+  EXPECT_TRUE(read_bytes(db) == before);
+  EXPECT_EQ(ok("restore_db", {{"srcPath", copy.string()}}), 3);
 }
 
 // Damage the engine's own check finds is the one thing a backup calls
