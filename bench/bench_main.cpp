@@ -32,6 +32,7 @@
 #include "bench/seed.h"
 #include "commands/dispatch.h"
 #include "directory/directory.h"
+#include "files/backup.h"
 #include "files/workbook.h"
 #include "platform/uuid.h"
 #include "receipts/autofill.h"
@@ -379,6 +380,16 @@ std::vector<Case> file_cases() {
          engine_copy_and_check(d.dir / "restore-source.db", d.dir / "floor-copy.db");
        },
        2.5},
+      // A file whose schema is not this version's own (here the seeded file,
+      // without the indexes kept for speed): the ledger is rebuilt from its
+      // rows.
+      {"restore_db (rebuilt)", "restore_db", 0, true, nullptr,
+       [](SizeData& d, const std::string&) {
+         return Json{{"srcPath", (d.dir / "restore-rebuilt.db").string()}};
+       },
+       [](SizeData& d, const Json&) {
+         engine_copy_and_check(d.dir / "restore-rebuilt.db", d.dir / "floor-copy.db");
+       }},
   };
 }
 
@@ -501,12 +512,18 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   fs::remove_all(d->dir);
   fs::create_directories(d->dir);
   fs::copy_file(seeded, d->dir / "receipts.db");
-  fs::copy_file(seeded, d->dir / "restore-source.db");
+  fs::copy_file(seeded, d->dir / "restore-rebuilt.db");
   d->clock = std::make_unique<platform::FixedClock>(seed_today());
   d->app = std::make_unique<platform::App>(d->dir, *d->clock);
   // The first opening brings the copy up to this build's schema (indexes
   // included), so that no timed call pays for building an index.
   d->conn = std::make_unique<store::Connection>(store::open_app_db(*d->app));
+  // What a restore takes in: a backup of this ledger, as the program writes
+  // it.
+  {
+    const fs::path backup = files::backup_database(*d->app, d->dir.string());
+    fs::rename(backup, d->dir / "restore-source.db");
+  }
   d->today = reports::calendar_date(seed_today());
 
   // The busiest person (most active receipts), billed by the name as the
@@ -671,7 +688,7 @@ Peak run_measured(std::vector<std::string> argv, const fs::path& xdg) {
 // a fresh quorvi-invoke, beside the floor's (the engine's copy and check) in
 // a fresh quorvi-bench.
 std::string memory_table(const fs::path& self, const fs::path& work) {
-  const fs::path folder = work / "memory";
+  const fs::path folder = fs::absolute(work / "memory");
   const fs::path db = large_ledger(folder);
   const fs::path xdg = folder / "xdg";
   const fs::path invoke = self.parent_path() / "quorvi-invoke";
@@ -682,8 +699,8 @@ std::string memory_table(const fs::path& self, const fs::path& work) {
   fs::copy_file(db, source, fs::copy_options::overwrite_existing);
   const std::string size_mb = std::to_string(fs::file_size(db) / (1024 * 1024));
 
-  const Peak backup = run_measured(
-      {invoke.string(), "backup_db", Json{{"destDir", backups.string()}}.dump()}, xdg);
+  const Peak backup =
+      run_measured({invoke.string(), "backup_db", Json{{"destDir", backups.string()}}.dump()}, xdg);
   const Peak restore =
       run_measured({invoke.string(), "restore_db", Json{{"srcPath", source.string()}}.dump()}, xdg);
   const Peak floor = run_measured(

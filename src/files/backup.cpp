@@ -239,6 +239,30 @@ constexpr const char* kRuleChecks[] = {
     "SELECT 1 FROM settings WHERE typeof(key) != 'text' OR typeof(value) != 'text' LIMIT 1",
 };
 
+// Switches off on `conn` whatever could run SQL by itself (triggers, views,
+// functions of a schema with side effects) and gives it the rules'
+// functions.
+void guard(store::Connection& conn) {
+  sqlite3* raw = conn.handle();
+  for (const auto& [option, value] :
+       {std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+        std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}}) {
+    conn.check(sqlite3_db_config(raw, option, value, nullptr));
+  }
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
+  conn.check(sqlite3_create_function(raw, "quorvi_blank", 1, kFlags, nullptr, blank_function,
+                                     nullptr, nullptr));
+  conn.check(sqlite3_create_function(raw, "quorvi_calendar_date", 1, kFlags, nullptr,
+                                     calendar_date_function, nullptr, nullptr));
+}
+
+void check_rules(store::Connection& conn) {
+  for (const char* rule : kRuleChecks) {
+    store::Statement broken = conn.prepare(rule);
+    if (broken.step()) throw Refused(kNotValid);
+  }
+}
+
 // The tables the program reads and writes: the only ones a restore carries.
 constexpr const char* kProgramTables[] = {"receipts", "organizations", "places", "clients",
                                           "settings"};
@@ -268,18 +292,7 @@ class Candidate {
   Candidate(const std::filesystem::path& data_folder, const std::filesystem::path& source,
             const std::vector<std::uint8_t>& source_header, std::optional<int> page_size)
       : file_(data_folder, ".receipts-restore-"), ledger_(open_pending_db(file_)) {
-    sqlite3* raw = ledger_.handle();
-    for (const auto& [option, value] :
-         {std::pair{SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, std::pair{SQLITE_DBCONFIG_ENABLE_VIEW, 0},
-          std::pair{SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}, std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1}}) {
-      ledger_.check(sqlite3_db_config(raw, option, value, nullptr));
-    }
-    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
-    ledger_.check(
-        sqlite3_create_function(raw, "quorvi_blank", 1, kFlags, nullptr, blank_function, nullptr,
-                                nullptr));
-    ledger_.check(sqlite3_create_function(raw, "quorvi_calendar_date", 1, kFlags, nullptr,
-                                          calendar_date_function, nullptr, nullptr));
+    guard(ledger_);
     // The pages of a ledger in write-ahead-log mode are copied into it only
     // at its own size; the text encoding must be the file's to attach it.
     if (page_size) ledger_.exec(("PRAGMA page_size = " + std::to_string(*page_size)).c_str());
@@ -297,10 +310,7 @@ class Candidate {
       carry_rows(present);
       ledger_.exec("DETACH incoming");
       store::bring_up_to_date(ledger_);
-      for (const char* rule : kRuleChecks) {
-        store::Statement broken = ledger_.prepare(rule);
-        if (broken.step()) throw Refused(kNotValid);
-      }
+      check_rules(ledger_);
       store::Statement count = ledger_.prepare("SELECT COUNT(*) FROM receipts");
       receipts_ = count.step() ? count.integer(0) : 0;
     });
@@ -434,6 +444,65 @@ void replace_damaged_ledger(const std::filesystem::path& db, platform::PendingFi
   rebuilt.commit_as(db);
 }
 
+// The schema objects of a database, as the schema table names them.
+std::vector<std::string> schema_of(store::Connection& conn) {
+  store::Statement objects = conn.prepare(
+      "SELECT type || ' ' || name || ' ' || tbl_name || ' ' || coalesce(sql, '') "
+      "FROM sqlite_schema ORDER BY type, name");
+  std::vector<std::string> out;
+  while (objects.step()) out.push_back(objects.text(0));
+  return out;
+}
+
+// A backup as this version of the program writes it: its schema is exactly
+// what the program's statements make (nothing of the file's own, nothing to
+// migrate, the people backfill done), so the ledger rebuilt from it would
+// hold the same: it is checked where it is and copied into the ledger
+// through the engine in one read of it. Gives none when the file is not of
+// that kind (or the ledger cannot take its pages as they are) and the
+// ledger stays as it was; else the receipts restored.
+std::optional<std::int64_t> restore_own_backup(const std::filesystem::path& source,
+                                               const std::filesystem::path& db,
+                                               std::optional<int> live_wal_page_size) {
+  std::vector<std::string> reference;
+  {
+    store::Connection empty = store::Connection::open(":memory:");
+    store::bring_up_to_date(empty);
+    reference = schema_of(empty);
+  }
+  store::Connection file = refusing(kNotValid, [&] {
+    store::Connection conn = store::Connection::open(read_only_uri(source));
+    guard(conn);
+    return conn;
+  });
+  // One read transaction from the checks to the end of the copy: what was
+  // checked is what is copied, whoever else opens the file.
+  const std::optional<std::int64_t> receipts =
+      refusing(kNotValid, [&]() -> std::optional<std::int64_t> {
+        file.exec("BEGIN");
+        if (schema_of(file) != reference) return std::nullopt;
+        if (live_wal_page_size) {
+          store::Statement size = file.prepare("PRAGMA page_size");
+          if (!size.step() || size.integer(0) != *live_wal_page_size) return std::nullopt;
+        }
+        if (!store::read_setting(file, "clients_backfilled")) return std::nullopt;
+        if (quick_check(file, "quick_check") != "ok") throw Refused(kNotValid);
+        check_rules(file);
+        store::Statement count = file.prepare("SELECT COUNT(*) FROM receipts");
+        return count.step() ? count.integer(0) : 0;
+      });
+  if (!receipts) return std::nullopt;
+  try {
+    store::Connection live = store::Connection::open(db.string());
+    copy_database(file.handle(), live.handle());
+  } catch (const Error& e) {
+    // A damaged ledger is replaced by the other road.
+    if (is_damage(e)) return std::nullopt;
+    throw;
+  }
+  return receipts;
+}
+
 }  // namespace
 
 std::filesystem::path backup_database(const platform::App& app, const std::string& dest_dir) {
@@ -519,14 +588,6 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
   }
 
   const std::filesystem::path db = store::db_path(app);
-  Candidate candidate(db.parent_path(), source_path, header, wal_page_size(read_header(db)));
-  const std::int64_t receipts = candidate.receipts();
-  candidate.close();
-
-  // Installed through the engine, into the live file under its locks: a
-  // second instance waits for the write lock like for any commit and then
-  // reads the restored ledger, and no journal of anybody's is touched by
-  // hand. A copy that fails part-way is rolled back by the engine.
   // The engine opens a file it may not write read-only without a word; the
   // file system's reason is the clearer answer.
   if (const int fd = ::open(db.c_str(), O_RDWR | O_CLOEXEC); fd >= 0) {
@@ -534,6 +595,19 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
   } else if (errno != ENOENT) {
     throw Error(platform::os_error_text(errno));
   }
+  const std::optional<int> live_page_size = wal_page_size(read_header(db));
+  if (const std::optional<std::int64_t> receipts =
+          restore_own_backup(source_path, db, live_page_size)) {
+    return *receipts;
+  }
+  Candidate candidate(db.parent_path(), source_path, header, live_page_size);
+  const std::int64_t receipts = candidate.receipts();
+  candidate.close();
+
+  // Installed through the engine, into the live file under its locks: a
+  // second instance waits for the write lock like for any commit and then
+  // reads the restored ledger, and no journal of anybody's is touched by
+  // hand. A copy that fails part-way is rolled back by the engine.
   try {
     store::Connection live = store::Connection::open(db.string());
     store::Connection rebuilt = open_pending_db(candidate.file(), true);

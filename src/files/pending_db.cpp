@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "base/error.h"
 
@@ -168,8 +168,8 @@ int pending_open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, 
   if (((flags & SQLITE_OPEN_MAIN_DB) != 0 && name != nullptr) || journal) {
     // Links followed: the /proc/self/fd name of an unnamed file is one.
     const bool read_only = (flags & SQLITE_OPEN_READONLY) != 0;
-    const int fd = ::open(journal ? journal->c_str() : name,
-                          (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    const int fd =
+        ::open(journal ? journal->c_str() : name, (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0) return fail(SQLITE_CANTOPEN);
     auto* handle = reinterpret_cast<PendingHandle*>(file);
     handle->fd = fd;
@@ -254,7 +254,8 @@ std::string pending_uri(const platform::PendingFile& file) {
 store::Connection open_pending_db(const platform::PendingFile& file, bool read_only) {
   register_vfs();
   last_errno = 0;
-  store::Connection conn = store::Connection::open(pending_uri(file) + (read_only ? "&mode=ro" : ""));
+  store::Connection conn =
+      store::Connection::open(pending_uri(file) + (read_only ? "&mode=ro" : ""));
   conn.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
   return conn;
 }

@@ -53,8 +53,9 @@ class DamagedLedgerTest : public CommandTest {
     EXPECT_EQ(ok("get_setting", {{"key", "business_profile"}}), std::string(6000, 'p'));
     // The restored ledger takes writes again, numbered after the backup's.
     const Json created = ok("create_receipt", {{"input", receipt_input("After")}});
-    EXPECT_EQ(created["receipt_number"], "RCP-" + std::string(4 - std::to_string(receipts + 1).size(), '0') +
-                                             std::to_string(receipts + 1));
+    EXPECT_EQ(created["receipt_number"],
+              "RCP-" + std::string(4 - std::to_string(receipts + 1).size(), '0') +
+                  std::to_string(receipts + 1));
   }
 
   fs::path backups_ = dir_.path() / "backups";
@@ -115,8 +116,7 @@ TEST_F(DamagedLedgerTest, ALedgerAnotherToolTouchedIsBackedUpAndRestored) {
     const char* after;   // run on the ledger the program made
   } cases[] = {
       {"a view added", "", "CREATE VIEW paid_receipts AS SELECT * FROM receipts WHERE paid = 1;"},
-      {"a trigger added", "",
-       "CREATE TRIGGER stamp AFTER INSERT ON receipts BEGIN SELECT 1; END;"},
+      {"a trigger added", "", "CREATE TRIGGER stamp AFTER INSERT ON receipts BEGIN SELECT 1; END;"},
       {"a table of its own with a CHECK", "",
        "CREATE TABLE tool_notes (n TEXT CHECK (length(n) < 100)); "
        "INSERT INTO tool_notes VALUES ('seen');"},

@@ -23,7 +23,8 @@ void exec(sqlite3* db, const char* sql) {
 
 std::int64_t single_integer(sqlite3* db, const char* sql) {
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK || sqlite3_step(st) != SQLITE_ROW) {
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK ||
+      sqlite3_step(st) != SQLITE_ROW) {
     sqlite3_finalize(st);
     throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db));
   }
