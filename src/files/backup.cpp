@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -464,6 +465,14 @@ std::vector<std::string> schema_of(store::Connection& conn) {
 std::optional<std::int64_t> restore_own_backup(const std::filesystem::path& source,
                                                const std::filesystem::path& db,
                                                std::optional<int> live_wal_page_size) {
+  // The ledger itself, by any name: its read would hold off the copy into
+  // it, so it takes the other road.
+  struct stat from {};
+  struct stat to {};
+  if (::stat(source.c_str(), &from) == 0 && ::stat(db.c_str(), &to) == 0 &&
+      from.st_dev == to.st_dev && from.st_ino == to.st_ino) {
+    return std::nullopt;
+  }
   std::vector<std::string> reference;
   {
     store::Connection empty = store::Connection::open(":memory:");

@@ -459,6 +459,18 @@ TEST_F(RestoreTest, TheLastNumberIsIssuedBackedUpAndRestoredAndOnlyTheNextIsRefu
             "The ledger's highest receipt number is too large to number another receipt");
 }
 
+// The ledger itself chosen as the backup, by its own name or another: the
+// restore reads it and puts the same ledger back.
+TEST_F(RestoreTest, TheLedgerItselfRestoresOntoItself) {
+  const fs::path other_name = dir_.path() / "same-ledger.db";
+  fs::create_hard_link(live_db(), other_name);
+  for (const fs::path& name : {live_db(), other_name}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ok("restore_db", {{"srcPath", name.string()}}), 2);
+    expect_live_data_untouched();
+  }
+}
+
 TEST_F(RestoreTest, FileInWriteAheadLogModeIsRestoredWithoutALogBeside) {
   {
     store::Connection conn = store::open_db(fixture_);
