@@ -656,7 +656,11 @@ struct Peak {
 
 // Runs `argv` as a process of its own (so its peak is its own alone) and
 // gives its time and its peak resident memory.
-Peak run_measured(std::vector<std::string> argv, const fs::path& xdg) {
+Peak run_measured(const fs::path& self, std::vector<std::string> argv, const fs::path& xdg) {
+  // Measured from a fresh quorvi-bench of its own: a process's peak counts
+  // the memory of whoever started it, and this one's is large by now.
+  const fs::path peak_file = xdg.parent_path() / "peak-kb.txt";
+  argv.insert(argv.begin(), {self.string(), "--peak", peak_file.string()});
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -676,12 +680,28 @@ Peak run_measured(std::vector<std::string> argv, const fs::path& xdg) {
     return peak;
   }
   int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   peak.seconds = seconds_between(t0, Clock::now());
-  peak.megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  double kilobytes = -1;
+  std::ifstream(peak_file) >> kilobytes;
+  peak.megabytes = kilobytes / 1024.0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) peak.failure = "failed";
   return peak;
+}
+
+// quorvi-bench --peak FILE COMMAND...: runs COMMAND as its child and writes
+// the child's peak resident memory (KB) to FILE; exits as the child did.
+int measure_peak(char** argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(argv[1], argv + 1);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return 1;
+  std::ofstream(argv[0]) << usage.ru_maxrss << '\n';
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // The peak memory of a backup and of a restore of the large ledger, each in
@@ -699,12 +719,21 @@ std::string memory_table(const fs::path& self, const fs::path& work) {
   fs::copy_file(db, source, fs::copy_options::overwrite_existing);
   const std::string size_mb = std::to_string(fs::file_size(db) / (1024 * 1024));
 
-  const Peak backup =
-      run_measured({invoke.string(), "backup_db", Json{{"destDir", backups.string()}}.dump()}, xdg);
-  const Peak restore =
-      run_measured({invoke.string(), "restore_db", Json{{"srcPath", source.string()}}.dump()}, xdg);
+  const Peak backup = run_measured(
+      self, {invoke.string(), "backup_db", Json{{"destDir", backups.string()}}.dump()}, xdg);
+  const Peak restore = run_measured(
+      self, {invoke.string(), "restore_db", Json{{"srcPath", source.string()}}.dump()}, xdg);
+  // The same ledger less one index kept for speed: not this version's own
+  // schema, so it is rebuilt from its rows.
+  {
+    store::Connection conn = store::Connection::open(source.string());
+    conn.exec("DROP INDEX idx_receipts_created");
+  }
+  const Peak rebuilt = run_measured(
+      self, {invoke.string(), "restore_db", Json{{"srcPath", source.string()}}.dump()}, xdg);
   const Peak floor = run_measured(
-      {self.string(), "--engine-copy", source.string(), (folder / "floor-copy.db").string()}, xdg);
+      self, {self.string(), "--engine-copy", source.string(), (folder / "floor-copy.db").string()},
+      xdg);
   fs::remove_all(backups);
   fs::remove(folder / "floor-copy.db");
 
@@ -713,6 +742,7 @@ std::string memory_table(const fs::path& self, const fs::path& work) {
       << "|---|---:|---:|\n";
   for (const auto& [label, p] : {std::pair<const char*, const Peak&>{"backup_db", backup},
                                  {"restore_db", restore},
+                                 {"restore_db (rebuilt)", rebuilt},
                                  {"floor: engine copy + quick_check", floor}}) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "| %s | %.2f | %.0f |%s\n", label, p.seconds, p.megabytes,
@@ -730,6 +760,7 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace quorvi::bench;
 
+  if (argc >= 4 && std::string_view(argv[1]) == "--peak") return measure_peak(argv + 2);
   // The floor's own process for the memory table.
   if (argc == 4 && std::string_view(argv[1]) == "--engine-copy") {
     try {
