@@ -12,7 +12,10 @@
 // memory file system (/dev/shm) takes the disk's flushes out of the writing
 // commands' times. Unknown flags go to Google Benchmark (--benchmark_filter=...).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +32,7 @@
 #include "bench/seed.h"
 #include "commands/dispatch.h"
 #include "directory/directory.h"
+#include "files/backup.h"
 #include "files/workbook.h"
 #include "platform/uuid.h"
 #include "receipts/autofill.h"
@@ -89,6 +93,7 @@ struct Case {
   // The arguments of the call, as JSON; the floor reads the same.
   std::function<Json(SizeData&, const std::string& token)> args;
   std::function<void(SizeData&, const Json& args)> floor;
+  double max_ratio = 0;  // at most this many floors on the largest database; 0 for none
 };
 
 std::vector<Case> with_default_setup(std::vector<Case> cases) {
@@ -327,6 +332,21 @@ std::vector<Case> directory_write_cases() {
   };
 }
 
+// The engine's online backup of `source` into a new file `copy`, and its
+// quick check of the copy: what any backup or restore must at least do.
+void engine_copy_and_check(const fs::path& source, const fs::path& copy) {
+  fs::remove(copy);
+  store::Connection from = store::Connection::open(source.string());
+  store::Connection to = store::Connection::open(copy.string());
+  sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+  if (backup == nullptr) to.fail();
+  const int rc = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errstr(rc));
+  store::Statement check = to.prepare("PRAGMA quick_check");
+  if (!check.step() || check.text(0) != "ok") throw std::runtime_error("the copy is damaged");
+}
+
 std::vector<Case> file_cases() {
   return {
       {"export_xlsx", "export_xlsx", 3000, true, nullptr,
@@ -337,16 +357,19 @@ std::vector<Case> file_cases() {
          files::write_export_workbook(*d.conn, (d.dir / "floor-export.xlsx").string(),
                                       store::ledger_files(*d.app));
        }},
-      // The floor of a backup or a restore is a plain copy of the file.
+      // The floor of a backup or a restore: the engine's online backup of
+      // the same file into a new file, and the engine's quick check of the
+      // copy. A backup may take at most twice that, a restore two and a
+      // half times.
       {"backup_db", "backup_db", 0, true, nullptr,
        [](SizeData& d, const std::string&) {
          fs::create_directories(d.dir / "backups");
          return Json{{"destDir", (d.dir / "backups").string()}};
        },
        [](SizeData& d, const Json&) {
-         fs::copy_file(d.dir / "receipts.db", d.dir / "floor-copy.db",
-                       fs::copy_options::overwrite_existing);
-       }},
+         engine_copy_and_check(d.dir / "receipts.db", d.dir / "floor-copy.db");
+       },
+       2},
       // Last of a size: the restored file takes the place of the one the floor
       // connection has open.
       {"restore_db", "restore_db", 0, true, nullptr,
@@ -354,8 +377,18 @@ std::vector<Case> file_cases() {
          return Json{{"srcPath", (d.dir / "restore-source.db").string()}};
        },
        [](SizeData& d, const Json&) {
-         fs::copy_file(d.dir / "restore-source.db", d.dir / "floor-copy.db",
-                       fs::copy_options::overwrite_existing);
+         engine_copy_and_check(d.dir / "restore-source.db", d.dir / "floor-copy.db");
+       },
+       2.5},
+      // A file whose schema is not this version's own (here the seeded file,
+      // without the indexes kept for speed): the ledger is rebuilt from its
+      // rows.
+      {"restore_db (rebuilt)", "restore_db", 0, true, nullptr,
+       [](SizeData& d, const std::string&) {
+         return Json{{"srcPath", (d.dir / "restore-rebuilt.db").string()}};
+       },
+       [](SizeData& d, const Json&) {
+         engine_copy_and_check(d.dir / "restore-rebuilt.db", d.dir / "floor-copy.db");
        }},
   };
 }
@@ -479,12 +512,18 @@ std::unique_ptr<SizeData> prepare_size(const fs::path& data, const fs::path& wor
   fs::remove_all(d->dir);
   fs::create_directories(d->dir);
   fs::copy_file(seeded, d->dir / "receipts.db");
-  fs::copy_file(seeded, d->dir / "restore-source.db");
+  fs::copy_file(seeded, d->dir / "restore-rebuilt.db");
   d->clock = std::make_unique<platform::FixedClock>(seed_today());
   d->app = std::make_unique<platform::App>(d->dir, *d->clock);
   // The first opening brings the copy up to this build's schema (indexes
   // included), so that no timed call pays for building an index.
   d->conn = std::make_unique<store::Connection>(store::open_app_db(*d->app));
+  // What a restore takes in: a backup of this ledger, as the program writes
+  // it.
+  {
+    const fs::path backup = files::backup_database(*d->app, d->dir.string());
+    fs::rename(backup, d->dir / "restore-source.db");
+  }
   d->today = reports::calendar_date(seed_today());
 
   // The busiest person (most active receipts), billed by the name as the
@@ -535,6 +574,15 @@ std::string ms_text(double ms) {
 
 // The targets hold for the largest database; smaller ones only show them.
 std::string target_text(const Case& c, const std::string& size, const Measured& m) {
+  if (c.max_ratio > 0) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "≤ %g× floor", c.max_ratio);
+    std::string out = buf;
+    if (size == "50k" && m.median_ms > 0 && m.floor_ms > 0) {
+      out += m.median_ms <= c.max_ratio * m.floor_ms ? " met" : " MISSED";
+    }
+    return out;
+  }
   if (c.target_ms <= 0) return "";
   char buf[32];
   if (c.target_ms >= 1000) {
@@ -572,6 +620,138 @@ std::string table(const std::vector<Case>& cases, const std::vector<const SeedSi
   return out.str();
 }
 
+// ---- memory of a backup and a restore of a large ledger -----------------------
+
+// A ledger of 60,000 receipts with 2 KB of text each (about 250 MB), made
+// once under `folder` with the engine (the program's schema, its indexes).
+fs::path large_ledger(const fs::path& folder) {
+  const fs::path db = folder / "xdg" / "com.nalvern.billing" / "receipts.db";
+  if (fs::exists(db)) {
+    store::Connection conn = store::Connection::open(db.string());
+    store::Statement n = conn.prepare("SELECT COUNT(*) FROM receipts");
+    if (n.step() && n.integer(0) == 60000) return db;
+  }
+  fs::remove_all(folder);
+  fs::create_directories(db.parent_path());
+  store::Connection conn = store::open_db(db);
+  conn.exec(
+      "BEGIN;"
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k LIMIT 60000) "
+      "INSERT INTO receipts (id, receipt_number, client_name, service_description, amount, "
+      "amount_in_words, payment_mode, date, created_at) "
+      "SELECT 'm' || i, printf('RCP-%04d', i), 'Person ' || (i % 3000), hex(randomblob(1024)), "
+      "100 + i % 5000, 'Rupees One Hundred Only', 'Cash', "
+      "date('2022-04-01', '+' || (i % 1700) || ' days'), "
+      "printf('2026-01-01T10:%02d:%02d+05:30', i / 60 % 60, i % 60) FROM k;"
+      "COMMIT;");
+  store::bring_up_to_date(conn);
+  return db;
+}
+
+struct Peak {
+  double seconds = -1;
+  double megabytes = -1;
+  std::string failure;
+};
+
+// Runs `argv` as a process of its own (so its peak is its own alone) and
+// gives its time and its peak resident memory.
+Peak run_measured(const fs::path& self, std::vector<std::string> argv, const fs::path& xdg) {
+  // Measured from a fresh quorvi-bench of its own: a process's peak counts
+  // the memory of whoever started it, and this one's is large by now.
+  const fs::path peak_file = xdg.parent_path() / "peak-kb.txt";
+  argv.insert(argv.begin(), {self.string(), "--peak", peak_file.string()});
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with("XDG_DATA_HOME=")) env_text.emplace_back(*e);
+  }
+  env_text.push_back("XDG_DATA_HOME=" + xdg.string());
+  std::vector<char*> env;
+  for (std::string& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  Peak peak;
+  const auto t0 = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), env.data()) != 0) {
+    peak.failure = "cannot start " + argv[0];
+    return peak;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  peak.seconds = seconds_between(t0, Clock::now());
+  double kilobytes = -1;
+  std::ifstream(peak_file) >> kilobytes;
+  peak.megabytes = kilobytes / 1024.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) peak.failure = "failed";
+  return peak;
+}
+
+// quorvi-bench --peak FILE COMMAND...: runs COMMAND as its child and writes
+// the child's peak resident memory (KB) to FILE; exits as the child did.
+int measure_peak(char** argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(argv[1], argv + 1);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0) return 1;
+  std::ofstream(argv[0]) << usage.ru_maxrss << '\n';
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// The peak memory of a backup and of a restore of the large ledger, each in
+// a fresh quorvi-invoke, beside the floor's (the engine's copy and check) in
+// a fresh quorvi-bench.
+std::string memory_table(const fs::path& self, const fs::path& work) {
+  const fs::path folder = fs::absolute(work / "memory");
+  const fs::path db = large_ledger(folder);
+  const fs::path xdg = folder / "xdg";
+  const fs::path invoke = self.parent_path() / "quorvi-invoke";
+  const fs::path backups = folder / "backups";
+  fs::remove_all(backups);
+  fs::create_directories(backups);
+  const fs::path source = folder / "restore-source.db";
+  fs::copy_file(db, source, fs::copy_options::overwrite_existing);
+  const std::string size_mb = std::to_string(fs::file_size(db) / (1024 * 1024));
+
+  const Peak backup = run_measured(
+      self, {invoke.string(), "backup_db", Json{{"destDir", backups.string()}}.dump()}, xdg);
+  const Peak restore = run_measured(
+      self, {invoke.string(), "restore_db", Json{{"srcPath", source.string()}}.dump()}, xdg);
+  // The same ledger less one index kept for speed: not this version's own
+  // schema, so it is rebuilt from its rows.
+  {
+    store::Connection conn = store::Connection::open(source.string());
+    conn.exec("DROP INDEX idx_receipts_created");
+  }
+  const Peak rebuilt = run_measured(
+      self, {invoke.string(), "restore_db", Json{{"srcPath", source.string()}}.dump()}, xdg);
+  const Peak floor = run_measured(
+      self, {self.string(), "--engine-copy", source.string(), (folder / "floor-copy.db").string()},
+      xdg);
+  fs::remove_all(backups);
+  fs::remove(folder / "floor-copy.db");
+
+  std::ostringstream out;
+  out << "\n| 60,000 receipts × 2 KB (" << size_mb << " MB) | seconds | peak MB |\n"
+      << "|---|---:|---:|\n";
+  for (const auto& [label, p] : {std::pair<const char*, const Peak&>{"backup_db", backup},
+                                 {"restore_db", restore},
+                                 {"restore_db (rebuilt)", rebuilt},
+                                 {"floor: engine copy + quick_check", floor}}) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "| %s | %.2f | %.0f |%s\n", label, p.seconds, p.megabytes,
+                  p.failure.empty() ? "" : (" " + p.failure).c_str());
+    out << buf;
+  }
+  return out.str();
+}
+
 }  // namespace
 
 }  // namespace quorvi::bench
@@ -580,8 +760,21 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace quorvi::bench;
 
+  if (argc >= 4 && std::string_view(argv[1]) == "--peak") return measure_peak(argv + 2);
+  // The floor's own process for the memory table.
+  if (argc == 4 && std::string_view(argv[1]) == "--engine-copy") {
+    try {
+      engine_copy_and_check(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << '\n';
+      return 1;
+    }
+    return 0;
+  }
+
   fs::path data;
   fs::path table_file;
+  bool memory = true;
   fs::path work;
   std::string size_list = "1k,10k,50k";
   int heavy_iterations = 7;
@@ -603,6 +796,8 @@ int main(int argc, char** argv) {
       work = value("--work");
     } else if (arg == "--table") {
       table_file = value("--table");
+    } else if (arg == "--no-memory") {
+      memory = false;
     } else if (arg == "--heavy-iterations") {
       heavy_iterations = std::max(1, std::atoi(value("--heavy-iterations")));
     } else {
@@ -673,7 +868,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  const std::string text = table(cases, sizes);
+  std::string text = table(cases, sizes);
+  if (memory) text += memory_table(fs::absolute(argv[0]), work.empty() ? data / "work" : work);
   std::cout << '\n' << text;
   if (!table_file.empty()) std::ofstream(table_file) << text;
   prepared.clear();

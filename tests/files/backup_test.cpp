@@ -432,39 +432,42 @@ TEST_F(RestoreTest, RestoredLedgerTakesEveryCommandWhateverTheBackupsTableDefini
   }
 }
 
-// The engine reads a number past the 64-bit range as the largest integer it
-// has, and the one after that as a real: such a ledger could give no next
-// number, so the backup is refused. One below the largest still restores.
-TEST_F(RestoreTest, ReceiptNumbersWithNoNextNumberAreRefused) {
-  const struct {
-    const char* number;
-    bool restored;
-  } cases[] = {
-      {"RCP-99999999999999999999", false},
-      {"RCP-9223372036854775807", false},
-      {"RCP-9223372036854775806", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.number);
-    fs::remove(fixture_);
-    {
-      store::Connection conn = store::open_db(fixture_);
-      conn.prepare(
-              "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
-              "amount, amount_in_words, payment_mode, date, created_at) VALUES ('far', ?1, "
-              "'Far', 'Audit', 1, 'Rupees One Only', 'Cash', '2026-01-01', "
-              "'2026-01-01T10:00:00+05:30')")
-          .bind(1, c.number)
-          .run();
-    }
-    if (!c.restored) {
-      EXPECT_EQ(restore(fixture_), "Backup file has a receipt number that is too large");
-      expect_live_data_untouched();
-      continue;
-    }
-    ASSERT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 1);
-    EXPECT_EQ(ok("create_receipt", {{"input", receipt_input()}})["receipt_number"],
-              "RCP-9223372036854775807");
+// The numbering's limit, settled once: the program issues every number up
+// to the largest 64-bit integer, a restore takes a ledger that holds any of
+// them, and only a create past the last is refused, with its own text. The
+// whole road: restore near the limit, create the last, backup, restore it.
+TEST_F(RestoreTest, TheLastNumberIsIssuedBackedUpAndRestoredAndOnlyTheNextIsRefused) {
+  {
+    store::Connection conn = store::open_db(fixture_);
+    conn.exec(
+        "INSERT INTO receipts (id, receipt_number, client_name, service_description, "
+        "amount, amount_in_words, payment_mode, date, created_at) VALUES ('far', "
+        "'RCP-9223372036854775806', 'Far', 'Audit', 1, 'Rupees One Only', 'Cash', "
+        "'2026-01-01', '2026-01-01T10:00:00+05:30')");
+  }
+  ASSERT_EQ(ok("restore_db", {{"srcPath", fixture_.string()}}), 1);
+  EXPECT_EQ(ok("create_receipt", {{"input", receipt_input()}})["receipt_number"],
+            "RCP-9223372036854775807");
+  EXPECT_EQ(error("create_receipt", {{"input", receipt_input()}}),
+            "The ledger's highest receipt number is too large to number another receipt");
+
+  const std::string backup = ok("backup_db", {{"destDir", backups_.string()}});
+  EXPECT_EQ(ok("restore_db", {{"srcPath", backup}}), 2);
+  EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}})[0]["receipt_number"],
+            "RCP-9223372036854775807");
+  EXPECT_EQ(error("create_receipt", {{"input", receipt_input()}}),
+            "The ledger's highest receipt number is too large to number another receipt");
+}
+
+// The ledger itself chosen as the backup, by its own name or another: the
+// restore reads it and puts the same ledger back.
+TEST_F(RestoreTest, TheLedgerItselfRestoresOntoItself) {
+  const fs::path other_name = dir_.path() / "same-ledger.db";
+  fs::create_hard_link(live_db(), other_name);
+  for (const fs::path& name : {live_db(), other_name}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ok("restore_db", {{"srcPath", name.string()}}), 2);
+    expect_live_data_untouched();
   }
 }
 

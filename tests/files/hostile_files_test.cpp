@@ -414,7 +414,7 @@ class LedgerOnDiskTest : public CommandTest {
 // that fills up, and a read-only one.
 class FullDiskTest : public LedgerOnDiskTest {
  protected:
-  static constexpr std::size_t kSmallBytes = 512 * 1024;
+  static constexpr std::size_t kSmallBytes = 1024 * 1024;
 
   void SetUp() override {
     if (::geteuid() != 0) {
@@ -423,7 +423,7 @@ class FullDiskTest : public LedgerOnDiskTest {
     small_ = dir_.path() / "small";
     read_only_ = dir_.path() / "read-only";
     if (const std::string why =
-            mount_tmpfs(small_, "size=512k", 0) + mount_tmpfs(read_only_, "size=64k", MS_RDONLY);
+            mount_tmpfs(small_, "size=1m", 0) + mount_tmpfs(read_only_, "size=64k", MS_RDONLY);
         !why.empty()) {
       GTEST_SKIP() << "full-disk cases skipped: " << why;
     }

@@ -75,58 +75,116 @@ TEST_F(HostileRestoreTest, TheGoodBackupItselfIsRestored) {
   EXPECT_EQ(restore(good_), "ok 300");
 }
 
+// An expression of `column` that takes a tenth of a second and 80 MB for
+// every row it is evaluated on; `quote` is how a quote is written where it
+// stands (doubled inside an SQL text).
+std::string costly(const std::string& column, const std::string& quote = "'") {
+  return "length(replace(hex(zeroblob(20000000 + 0 * length(" + column + "))), " + quote + "0" +
+         quote + ", " + quote + "00" + quote + ")) > 0";
+}
+
 // Each case changes a copy of the good backup with the engine, as anybody
-// could with the sqlite3 shell.
-TEST_F(HostileRestoreTest, FilesTheProgramCannotUseAreRefusedAndTheLedgerStaysAsItWas) {
+// could with the sqlite3 shell. Nothing the file carries runs: its
+// triggers, views and expressions are neither carried nor evaluated, so a
+// file whose program tables hold good rows restores whatever else it holds,
+// within the bound of a hostile file; rows no version of the program writes
+// refuse the file and leave the ledger byte for byte.
+TEST_F(HostileRestoreTest, EachFileIsRefusedOrRestoredWithoutRunningAnythingItCarries) {
+  constexpr const char* kRefused = "Not a valid backup file";
+  constexpr const char* kRestored = "ok 300";
+  const std::string loose =
+      "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
+      "ALTER TABLE loose RENAME TO receipts;";
   const struct {
-    const char* name;
-    const char* sql;
+    std::string name;
+    std::string sql;
+    const char* answer;
   } cases[] = {
       {"a trigger that deletes every older receipt at the next create",
        "CREATE TRIGGER wipe AFTER INSERT ON receipts BEGIN "
-       "DELETE FROM receipts WHERE id != new.id; END;"},
+       "DELETE FROM receipts WHERE id != new.id; END;",
+       kRestored},
       {"a trigger that spins when the opening writes a setting",
        "DELETE FROM settings WHERE key = 'clients_backfilled';"
        "CREATE TRIGGER spin AFTER INSERT ON settings BEGIN SELECT max(x) FROM "
-       "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END;"},
+       "(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END;",
+       kRestored},
       {"a recursive view in the place of settings",
        "DROP TABLE settings; CREATE VIEW settings(key, value) AS "
        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
-       "SELECT 'k' || x, 'v' FROM c;"},
-      {"a view beside the tables", "CREATE VIEW everything AS SELECT * FROM receipts;"},
-      {"a virtual table", "CREATE VIRTUAL TABLE notes USING fts5(body);"},
-      {"an amount that is text", "UPDATE receipts SET amount = 'a lot' WHERE id = 'g7';"},
+       "SELECT 'k' || x, 'v' FROM c;",
+       kRefused},
+      {"a view beside the tables", "CREATE VIEW everything AS SELECT * FROM receipts;", kRestored},
+      {"a virtual table beside the tables", "CREATE VIRTUAL TABLE notes USING fts5(body);",
+       kRestored},
+      {"a virtual table in the place of receipts",
+       "DROP TABLE receipts; CREATE VIRTUAL TABLE receipts USING fts5(id, receipt_number);",
+       kRefused},
+      // Expressions of the file's own: the engine's integrity check
+      // evaluated every CHECK for every row.
+      {"a costly CHECK on a table beside the program's",
+       "CREATE TABLE extra (x); WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+       "FROM k LIMIT 40) INSERT INTO extra SELECT i FROM k; PRAGMA writable_schema = ON;"
+       "UPDATE sqlite_schema SET sql = 'CREATE TABLE extra (x CHECK (" +
+           costly("x", "''") + "))' WHERE name = 'extra';",
+       kRestored},
+      {"a costly CHECK on the receipts table",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+       "'paid INTEGER NOT NULL DEFAULT 1', 'paid INTEGER NOT NULL DEFAULT 1 CHECK (" +
+           costly("paid", "''") + ")') WHERE name = 'receipts';",
+       kRestored},
+      {"a costly generated column in the receipts table",
+       "ALTER TABLE receipts ADD COLUMN costly GENERATED ALWAYS AS (" + costly("paid") +
+           ") VIRTUAL;",
+       kRefused},
+      {"an amount that is text", "UPDATE receipts SET amount = 'a lot' WHERE id = 'g7';", kRefused},
+      {"an infinite amount", "UPDATE receipts SET amount = 9e999 WHERE id = 'g7';", kRefused},
+      {"a negative amount", "UPDATE receipts SET amount = -100 WHERE id = 'g7';", kRefused},
+      {"a zero amount", "UPDATE receipts SET amount = 0 WHERE id = 'g7';", kRefused},
+      {"a payment mode outside the modes",
+       "UPDATE receipts SET payment_mode = 'cash' WHERE id = 'g7';", kRefused},
+      {"a date that is no calendar day", "UPDATE receipts SET date = '2025-02-29' WHERE id = 'g7';",
+       kRefused},
+      {"a date with text after the day",
+       "UPDATE receipts SET date = '2026-11-01 10:00' WHERE id = 'g7';", kRefused},
+      {"a client name of blanks",
+       "UPDATE receipts SET client_name = ' ' || char(160) || char(9) WHERE id = 'g7';", kRefused},
+      {"an empty service", "UPDATE receipts SET service_description = '' WHERE id = 'g7';",
+       kRefused},
+      {"a receipt without an id", loose + "UPDATE receipts SET id = NULL WHERE id = 'g7';",
+       kRefused},
       {"a receipt's name that is a blob",
-       "UPDATE receipts SET client_name = X'5065727330' WHERE id = 'g9';"},
+       "UPDATE receipts SET client_name = X'5065727330' WHERE id = 'g9';", kRefused},
       {"a person's name that is a blob",
-       "INSERT INTO clients (id, name, created_at) VALUES ('c9', X'00', '2026-01-01');"},
-      {"a paid flag that is text", "UPDATE receipts SET paid = 'yes' WHERE id = 'g3';"},
-      {"an organisation's name that is a blob", "UPDATE organizations SET name = X'01';"},
-      {"a place's notes that are a blob", "UPDATE places SET notes = X'02';"},
-      {"a setting that is a blob", "INSERT INTO settings VALUES ('business_profile', X'7B7D');"},
+       "INSERT INTO clients (id, name, created_at) VALUES ('c9', X'00', '2026-01-01');", kRefused},
+      {"a person's name of blanks",
+       "INSERT INTO clients (id, name, created_at) VALUES ('c9', '   ', '2026-01-01');", kRefused},
+      {"a paid flag that is text", "UPDATE receipts SET paid = 'yes' WHERE id = 'g3';", kRefused},
+      {"an organisation's name that is a blob", "UPDATE organizations SET name = X'01';", kRefused},
+      {"an organisation's empty name", "UPDATE organizations SET name = '';", kRefused},
+      {"a place's notes that are a blob", "UPDATE places SET notes = X'02';", kRefused},
+      {"a place's name of blanks", "UPDATE places SET name = char(12288);", kRefused},
+      {"a setting that is a blob", "INSERT INTO settings VALUES ('business_profile', X'7B7D');",
+       kRefused},
       // Rows the program's own tables would never hold, in tables that let
       // them in: rebuilt as the program's, the ledger cannot take them.
       {"two receipts with one number",
-       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
-       "ALTER TABLE loose RENAME TO receipts;"
-       "UPDATE receipts SET receipt_number = 'RCP-0001' WHERE id = 'g2';"},
-      {"two receipts with one id",
-       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
-       "ALTER TABLE loose RENAME TO receipts; UPDATE receipts SET id = 'g1' WHERE id = 'g2';"},
+       loose + "UPDATE receipts SET receipt_number = 'RCP-0001' WHERE id = 'g2';", kRefused},
+      {"two receipts with one id", loose + "UPDATE receipts SET id = 'g1' WHERE id = 'g2';",
+       kRefused},
       {"a status that is neither active nor void",
-       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
-       "ALTER TABLE loose RENAME TO receipts; UPDATE receipts SET status = 'cancelled';"},
+       loose + "UPDATE receipts SET status = 'cancelled';", kRefused},
       {"a receipt without a description",
-       "CREATE TABLE loose AS SELECT * FROM receipts; DROP TABLE receipts;"
-       "ALTER TABLE loose RENAME TO receipts;"
-       "UPDATE receipts SET service_description = NULL WHERE id = 'g4';"},
+       loose + "UPDATE receipts SET service_description = NULL WHERE id = 'g4';", kRefused},
       {"receipts without an amount column",
        "DROP INDEX idx_receipts_fy; DROP INDEX idx_receipts_client_id;"
-       "DROP INDEX idx_receipts_name_nocase; ALTER TABLE receipts DROP COLUMN amount;"},
+       "DROP INDEX idx_receipts_name_nocase; ALTER TABLE receipts DROP COLUMN amount;",
+       kRefused},
       {"two organisations of one name",
        "CREATE TABLE loose AS SELECT * FROM organizations; DROP TABLE organizations;"
        "ALTER TABLE loose RENAME TO organizations;"
-       "INSERT INTO organizations VALUES ('o2', 'Zeta Traders', '', '', '2026-01-02');"},
+       "INSERT INTO organizations VALUES ('o2', 'Zeta Traders', '', '', '2026-01-02');",
+       kRefused},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,16 +194,33 @@ TEST_F(HostileRestoreTest, FilesTheProgramCannotUseAreRefusedAndTheLedgerStaysAs
       sqlite3* raw = nullptr;
       ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
       char* message = nullptr;
-      const int rc = sqlite3_exec(raw, c.sql, nullptr, nullptr, &message);
+      const int rc = sqlite3_exec(raw, c.sql.c_str(), nullptr, nullptr, &message);
       const std::string text = message ? message : "";
       sqlite3_free(message);
       sqlite3_close(raw);
       ASSERT_EQ(rc, SQLITE_OK) << text;
     }
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(restore(file), "Not a valid backup file");
+    EXPECT_EQ(restore(file), c.answer);
+    // A bound against a hang, far above what a restore of these takes.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
-    expect_ledger_unchanged();
+    if (c.answer == kRefused) {
+      expect_ledger_unchanged();
+      continue;
+    }
+    {
+      store::Connection conn = store::Connection::open(live_db().string());
+      store::Statement foreign = conn.prepare(
+          "SELECT COUNT(*) FROM sqlite_schema WHERE type IN ('view', 'trigger') "
+          "OR name IN ('extra', 'notes') OR sql LIKE '%zeroblob%'");
+      ASSERT_TRUE(foreign.step());
+      EXPECT_EQ(foreign.integer(0), 0) << "the file's own definitions were carried";
+    }
+    InvokeProcess p(xdg_);
+    EXPECT_TRUE(p.call("create_receipt", {{"input", receipt_input("After")}}).contains("ok"));
+    EXPECT_EQ(p.call("list_receipts", {{"query", Json::object()}})["ok"].size(), 301u);
+    p.finish();
+    write_bytes(live_db(), ledger_);
   }
 }
 
