@@ -442,7 +442,8 @@ void replace_damaged_ledger(const std::filesystem::path& db, platform::PendingFi
       throw Error(platform::os_error_text(errno));
     }
   }
-  rebuilt.commit_as(db);
+  // The one name the ledger guard exists for is the target here.
+  rebuilt.commit_as(db, platform::ProtectedFiles::none());
 }
 
 // The schema objects of a database, as the schema table names them.
