@@ -4,7 +4,7 @@
 // fallback fonts in it (and fetched by the page) are those of its script,
 // and the text layer holds the letters of the name and the service (their
 // order inside a shaped cluster may differ). A character no font holds
-// prints as the missing-glyph box of an embedded font. Two rows are also
+// prints as the missing-glyph box of an embedded font. Three rows are also
 // compared by pixels with a reference of the name's line (references/),
 // which was checked against HarfBuzz's shaping of the same font: a mark or a
 // dot put in the wrong place shows there and in no text. Their pages are
@@ -43,7 +43,9 @@ const cases: ScriptCase[] = [
   { script: 'Tamil', name: 'சுப்பிரமணியம் கோபாலகிருஷ்ணன்', service: 'வருமான வரி தாக்கல்', stem: 'NotoSansTamil' },
   { script: 'Telugu', name: 'వెంకటేశ్వర రావు', service: 'ఆదాయపు పన్ను రిటర్న్', stem: 'NotoSansTelugu' },
   { script: 'Kannada', name: 'ಶ್ರೀನಿವಾಸ ಕೃಷ್ಣಮೂರ್ತಿ', service: 'ಆದಾಯ ತೆರಿಗೆ ರಿಟರ್ನ್', stem: 'NotoSansKannada' },
-  { script: 'Malayalam', name: 'ഉണ്ണികൃഷ്ണൻ കൊച്ചുപറമ്പിൽ', service: 'ആദായ നികുതി റിട്ടേൺ', stem: 'NotoSansMalayalam' },
+  // The chillus typed as a letter, a virama and a zero-width joiner (as older
+  // keyboards write them) print as the letters of their own (ൻ, ർ).
+  { script: 'Malayalam', name: 'ഉണ്ണികൃഷ്ണന്\u200d കൊച്ചുനായര്\u200d', service: 'ആദായ നികുതി റിട്ടേൺ', stem: 'NotoSansMalayalam', reference: 'malayalam' },
   { script: 'Arabic (Urdu)', name: 'محمد عمران قریشی', service: 'انکم ٹیکس ریٹرن', stem: 'NotoNaskhArabic', reference: 'urdu' },
   { script: 'Arabic (Sindhi)', name: 'شاهه عبداللطيف ڀٽائي', service: 'آمدني ٽيڪس', stem: 'NotoNaskhArabic' },
   { script: 'Arabic (Kashmiri)', name: 'غلام نبی ڈار', service: 'کٲشُر ژٕ ۄ', stem: 'NotoNaskhArabic' },
@@ -61,6 +63,8 @@ function foreignLetters(text: string): Record<string, number> {
   const counts: Record<string, number> = {};
   for (const c of text.normalize('NFD')) {
     if (/[\p{Script=Latin}\p{Script=Common}]/u.test(c) && !/\p{Extended_Pictographic}/u.test(c)) continue;
+    // The joiners shape the letters around them and are no letters themselves.
+    if (c === '\u200c' || c === '\u200d') continue;
     counts[c] = (counts[c] ?? 0) + 1;
   }
   return counts;
