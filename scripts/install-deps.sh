@@ -43,10 +43,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# The page's packages come from its lock file; only reinstall when it changed.
+# The page's packages come from its lock file, with the mends of ui/patches
+# applied by the install; only reinstall when either changed.
 top=$(cd "$(dirname "$0")/.." && pwd)
 stamp="$top/ui/node_modules/.install-stamp"
-if [ ! -f "$stamp" ] || ! cmp -s "$top/ui/package-lock.json" "$stamp"; then
+install_inputs() { cat "$top/ui/package-lock.json" "$top"/ui/patches/*.patch; }
+if [ ! -f "$stamp" ] || ! cmp -s <(install_inputs) "$stamp"; then
   (cd "$top/ui" && npm ci --no-audit --no-fund)
-  cp "$top/ui/package-lock.json" "$stamp"
+  install_inputs >"$stamp"
 fi

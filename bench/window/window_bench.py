@@ -11,7 +11,9 @@ view's own pop-up, which the page cannot see): "New Receipt" to the form
 ready, a key in "Client name" to its suggestions drawn, End in the receipts
 list to its footer drawn. Last the previews, a change to the new picture on
 the screen and how long the page's thread was held meanwhile: "Mark unpaid"
-in a receipt's detail and a key in the templates' "Document label".
+in a receipt's detail and a key in the templates' "Document label". With
+--render-repeats, a receipt's render in the page's layout worker: a Latin
+receipt and a Tamil one, the first time (its fonts fetched) and again.
 Started by bench/window/run.sh, which brings up Xvfb and the driver."""
 import argparse
 import json
@@ -625,6 +627,81 @@ def measure_previews(options, db):
     return row
 
 
+# --- a receipt's render, by the script of its texts ----------------------------
+
+# The client name and the service of each receipt; the Tamil one needs the
+# Tamil fallback font, which the page fetches with its first document.
+RENDER_CASES = [
+    ("Latin", "Meenakshi Raghavan", "GST Return filing fee"),
+    ("Tamil", "சுப்பிரமணியம் கோபாலகிருஷ்ணன்", "வருமான வரி தாக்கல்"),
+]
+RENDER_AGAIN = 5  # renders of the same receipt after its first, fonts fetched
+
+# Lays out receipts in a layout worker of the page's own (the script the
+# page starts its worker from, named in its main script), with the page's
+# own request, one after another: the ms from the request to the PDF bytes.
+# The worker's own start is left out.
+RENDER_IN_WORKER = """
+const [receipts, done] = arguments;
+(async () => {
+  const page = await (await fetch('/')).text();
+  const main = await (await fetch(page.match(/src="([^"]*index-[^"]*[.]js)"/)[1])).text();
+  const worker = new Worker('/assets/' + main.match(/layoutWorker-[A-Za-z0-9_-]+[.]js/)[0], { type: 'module' });
+  let id = 0;
+  const render = (receipt) => new Promise((ok, fail) => {
+    const mine = ++id;
+    const start = performance.now();
+    worker.onmessage = (event) => {
+      if (event.data.id !== mine) return;
+      if ('bytes' in event.data) ok({ ms: performance.now() - start, size: event.data.bytes.length });
+      else fail(new Error(event.data.error));
+    };
+    worker.postMessage({ id: mine, receipt });
+  });
+  // A request without a receipt fails before any layout: the worker's own
+  // script is then loaded, and the first render's time is its fonts and layout.
+  await render(null).catch(() => undefined);
+  const times = [];
+  for (const receipt of receipts) times.push(await render(receipt));
+  worker.terminate();
+  done(times);
+})().catch((error) => done({ error: String(error) }));
+"""
+
+
+def render_receipt(number, name, service):
+    return {"id": number, "receipt_number": number, "client_name": name, "client_contact": None,
+            "service_description": service, "amount": 1500, "amount_in_words": "One Thousand Five Hundred Rupees Only",
+            "payment_mode": "Cash", "date": "2026-11-02", "status": "active", "created_at": "2026-11-02T10:00:00+05:30",
+            "client_id": None, "paid": True}
+
+
+def measure_render(options):
+    """One program on an empty ledger: for each case a fresh layout worker
+    renders the receipt once (its fonts fetched and read) and RENDER_AGAIN
+    times more. The page's own first documents are left to finish first."""
+    data = pathlib.Path(options.data_home) / "com.nalvern.billing"
+    if data.exists():
+        shutil.rmtree(data)
+    row = {}
+    window = FormWindow(options.driver, options.driver_pid, options.launcher, options.binary, options.form_cap)
+    try:
+        window.find("//nav//button[normalize-space()='Receipts']", timeout=30)
+        window.settle(2.0)
+        for index, (label, name, service) in enumerate(RENDER_CASES):
+            receipt = render_receipt(f"RCP-{index + 1:04d}", name, service)
+            times = window.call("POST", "/execute/async",
+                                {"script": RENDER_IN_WORKER, "args": [[receipt] * (1 + RENDER_AGAIN)]})
+            if isinstance(times, dict):
+                raise RuntimeError(f"the render failed: {times['error']}")
+            row[label] = {"first": times[0]["ms"], "again": statistics.median(t["ms"] for t in times[1:])}
+    except Stalled:
+        window.kill()
+    finally:
+        window.end()
+    return row
+
+
 def fmt_capped(value, cap, missing):
     if value is None:
         return missing.format(cap=cap)
@@ -764,6 +841,8 @@ def main():
                         help="seconds the form and its suggestions may take before the run gives up")
     parser.add_argument("--end-cap", type=float, default=10, help="seconds End may take to reach the footer")
     parser.add_argument("--preview-sizes", default="50k", help="sizes for the previews drawn after a change")
+    parser.add_argument("--render-repeats", type=int, default=0,
+                        help="programs in which a Latin and a Tamil receipt are rendered (0 leaves them out)")
     parser.add_argument("--table", help="also write the table to this file")
     parser.add_argument("--compare", action="append", default=[], metavar="LABEL=BINARY[,NAME=VALUE...]",
                         help="time these builds or settings side by side instead (start and Receipts)")
@@ -883,6 +962,20 @@ def main():
 
         out(f"| {size} | {figure('detail', 'drawn')} | {figure('detail', 'held')} | "
             f"{figure('templates', 'drawn')} | {figure('templates', 'held')} |")
+    if options.render_repeats > 0:
+        out()
+        out(f"| receipt | first render in a fresh worker (its fonts fetched): best / median | "
+            f"the same receipt again, median of {RENDER_AGAIN}: best / median |")
+        out("|---|---:|---:|")
+        rows = [measure_render(options) for _ in range(options.render_repeats)]
+
+        def best_median(values):
+            return f"{min(values):.0f} / {statistics.median(values):.0f} ms" if values else "—"
+
+        for label, _, _ in RENDER_CASES:
+            timed = [r[label] for r in rows if label in r]
+            out(f"| {label} | {best_median([t['first'] for t in timed])} | "
+                f"{best_median([t['again'] for t in timed])} |")
     if options.table:
         pathlib.Path(options.table).write_text("\n".join(lines) + "\n")
     return 0

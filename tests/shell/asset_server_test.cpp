@@ -200,8 +200,18 @@ TEST(EmbeddedAssets, HoldTheBuiltPageSortedAndIntact) {
 
 TEST(EmbeddedAssets, CarryThePdfFontsUnderTheirFixedNames) {
   const AssetTable table = embedded_assets();
-  for (const char* key : {"/fonts/NotoSans-Regular.ttf", "/fonts/NotoSans-SemiBold.ttf",
-                          "/fonts/NotoSans-Bold.ttf", "/fonts/NotoSerif-Bold.ttf"}) {
+  std::vector<std::string> keys = {"/fonts/NotoSans-Regular.ttf", "/fonts/NotoSans-SemiBold.ttf",
+                                   "/fonts/NotoSans-Bold.ttf", "/fonts/NotoSerif-Bold.ttf"};
+  // The fallback families of the other scripts of India, in the three
+  // weights the receipt prints in.
+  for (const char* family :
+       {"NotoSansBengali", "NotoSansGurmukhi", "NotoSansGujarati", "NotoSansOriya", "NotoSansTamil",
+        "NotoSansTelugu", "NotoSansKannada", "NotoSansMalayalam", "NotoNaskhArabic"}) {
+    for (const char* weight : {"Regular", "SemiBold", "Bold"}) {
+      keys.push_back("/fonts/" + std::string(family) + "-" + weight + ".ttf");
+    }
+  }
+  for (const std::string& key : keys) {
     const AssetResponse response = serve_asset(table, key, kOrigin);
     EXPECT_EQ(response.key, key);
     EXPECT_EQ(response.body, read_file(QUORVI_PAGE_DIR + std::string(key))) << key;

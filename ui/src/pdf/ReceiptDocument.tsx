@@ -7,6 +7,7 @@ import { Document, Image, Page, Text, View } from '@react-pdf/renderer';
 import type { Receipt } from '../commands';
 import { formatCurrency, formatDateLabel } from '../format';
 import { defaultBusinessProfile, defaultTemplate, isSignatureImage, type BusinessProfile, type ReceiptTemplate } from '../stores';
+import { documentFontStacks, textsOf } from './fonts';
 import { pdfColors, receiptStyles as s } from './styles';
 
 /** The fields of a receipt that the page prints. */
@@ -118,16 +119,20 @@ export function ReceiptDocument({ receipt, business = defaultBusinessProfile(), 
   const accent = template.accent;
   const show = template.show;
   const contact = receipt.client_contact ?? '';
+  // Every text the page prints comes from these four, so their texts decide
+  // which fallback fonts the document needs.
+  const fonts = documentFontStacks(textsOf([receipt, business, template, pan]));
+  const serif = { fontFamily: fonts.serif };
   return (
     <Document title={receiptDocumentTitle(receipt)}>
-      <Page size="A4" orientation="portrait" style={s.page}>
+      <Page size="A4" orientation="portrait" style={[s.page, { fontFamily: fonts.sans }]}>
         {receipt.status === 'void' && (
           // Fixed, so a receipt that runs onto a second page is marked there too.
           <Text style={s.voidMark} fixed>
             VOID
           </Text>
         )}
-        <Text style={[s.headerName, { color: accent }]}>{business.name}</Text>
+        <Text style={[s.headerName, serif, { color: accent }]}>{business.name}</Text>
         <Text style={s.headerRole}>{`${business.role} · ${business.place}`}</Text>
         {show.contactLine && <Text style={s.headerContact}>{business.contact}</Text>}
         <View style={[s.doubleRule, { borderTopColor: accent, borderBottomColor: accent }]} />
@@ -161,7 +166,7 @@ export function ReceiptDocument({ receipt, business = defaultBusinessProfile(), 
             <Text style={s.label}>Amount received</Text>
             {show.amountWords && <Text style={s.amountWords}>{receipt.amount_in_words}</Text>}
           </View>
-          <Text style={[s.amountFigure, { color: accent }]}>{formatCurrency(receipt.amount)}</Text>
+          <Text style={[s.amountFigure, serif, { color: accent }]}>{formatCurrency(receipt.amount)}</Text>
         </View>
 
         {paidRow(receipt, template)}

@@ -94,6 +94,18 @@ describe('the page', () => {
     expect(pdf.text).toMatch(/GST Return filing fee\s*\n\s*Quarter ending June/);
     expect(hasVoidMark(pdf)).toBe(false);
   });
+
+  // The serif heading and figure fall back too: on Noto Sans for the letters
+  // Noto Serif lacks (Devanagari), then on the script's own family.
+  it.each([
+    { name: 'शर्मा एंड एसोसिएट्स', footer: '', fonts: ['NotoSans-Bold'] },
+    { name: 'চক্রবর্তী অ্যান্ড কোং', footer: 'ধন্যবাদ', fonts: ['NotoSansBengali-Bold', 'NotoSansBengali-Regular'] },
+    { name: 'قریشی اینڈ کمپنی 🙂', footer: '', fonts: ['NotoNaskhArabic-Bold', 'NotoSans-Bold'] },
+  ])('prints a business name in $name with embedded fonts only', async ({ name, footer, fonts }) => {
+    const pdf = await render({ business: { ...defaultBusinessProfile(), name }, template: template({ footerText: footer }) });
+    expect(pdf.fonts.filter((font) => !font.embedded)).toEqual([]);
+    for (const font of fonts) expect(pdf.embeddedFonts).toContain(font);
+  });
 });
 
 describe('show-flags', () => {

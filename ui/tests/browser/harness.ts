@@ -33,11 +33,15 @@ const contentTypes: Record<string, string> = {
   '.ttf': 'font/ttf',
 };
 
+/** Every path the page server was asked for, in order (a test may clear it). */
+export const servedPaths: string[] = [];
+
 /** Serves ui/dist as the shell does: a path with no file of its own gets
  *  the page, so the page's own addresses survive a reload. */
 export function serveDist(root: string = distDir): Promise<{ server: Server; origin: string }> {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname).replace(/\/$/, '');
+    servedPaths.push(path);
     // A page of the same origin without the application, for clearing storage.
     if (path === '/__blank') {
       response.writeHead(200, { 'Content-Type': 'text/html' }).end('<!doctype html><title>blank</title>');

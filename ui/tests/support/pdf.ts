@@ -2,24 +2,16 @@
 // printer would see it: its text, its metadata, its fonts, its images and
 // where its words sit on the page.
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
+import { copyPdfFonts } from '../../scripts/copy-pdf-fonts.mjs';
 
-const uiDir = resolve(import.meta.dirname, '..', '..');
-
-/** The four PDF fonts under the names the page serves them by, copied from
- *  the font packages into a fresh folder (what the build puts in dist/fonts). */
+/** The PDF fonts under the names the page serves them by, copied from the
+ *  font packages into a fresh folder (what the build puts in dist/fonts). */
 export function pdfFontFolder(): string {
   const folder = mkdtempSync(join(tmpdir(), 'quorvi-pdf-fonts-'));
-  const modules = join(uiDir, 'node_modules');
-  const files: Array<[string, string]> = [
-    ['@expo-google-fonts/noto-sans/400Regular/NotoSans_400Regular.ttf', 'NotoSans-Regular.ttf'],
-    ['@expo-google-fonts/noto-sans/600SemiBold/NotoSans_600SemiBold.ttf', 'NotoSans-SemiBold.ttf'],
-    ['@expo-google-fonts/noto-sans/700Bold/NotoSans_700Bold.ttf', 'NotoSans-Bold.ttf'],
-    ['@expo-google-fonts/noto-serif/700Bold/NotoSerif_700Bold.ttf', 'NotoSerif-Bold.ttf'],
-  ];
-  for (const [from, to] of files) copyFileSync(join(modules, from), join(folder, to));
+  copyPdfFonts(folder);
   return `${folder}/`;
 }
 
@@ -63,6 +55,20 @@ export class PdfReport {
       }
       return info;
     });
+  }
+
+  /** Every font the page uses: its base name (without the subset tag) and
+   *  whether the file carries it. */
+  get fonts(): Array<{ name: string; embedded: boolean }> {
+    return this.once('all-fonts', () =>
+      run('pdffonts', [this.file])
+        .split('\n')
+        .slice(2)
+        .map((line) => line.trim().split(/\s+/))
+        // The columns end with: emb sub uni object-id generation.
+        .filter((cols) => cols.length >= 6)
+        .map((cols) => ({ name: cols[0].replace(/^[A-Z]{6}\+/, ''), embedded: cols[cols.length - 5] === 'yes' })),
+    );
   }
 
   /** Base font names (without the subset tag) of the embedded fonts. */
@@ -121,6 +127,14 @@ export function inspectPdf(bytes: Uint8Array, name = 'receipt.pdf'): PdfReport {
 /** Renders the first page to `out` (without ".png") at the given resolution. */
 export function renderPage(file: string, out: string, dpi = 100): string {
   run('pdftoppm', ['-png', '-r', String(dpi), '-f', '1', '-l', '1', '-singlefile', file, out]);
+  return `${out}.png`;
+}
+
+/** A part of the first page in grey, `box` in points from the page's top
+ *  left corner, rendered to `out` (without ".png") at the given resolution. */
+export function renderRegion(file: string, out: string, box: { x: number; y: number; width: number; height: number }, dpi = 100): string {
+  const px = (points: number) => String(Math.round((points * dpi) / 72));
+  run('pdftoppm', ['-png', '-gray', '-r', String(dpi), '-f', '1', '-l', '1', '-x', px(box.x), '-y', px(box.y), '-W', px(box.width), '-H', px(box.height), '-singlefile', file, out]);
   return `${out}.png`;
 }
 

@@ -1,34 +1,48 @@
-// One pixel of a PNG image (8-bit RGB or RGBA, not interlaced), read
-// without an image library: enough to tell what a screen frame shows at a
-// point.
+// PNG images (8-bit grey, RGB or RGBA, not interlaced) read without an image
+// library: enough to tell what a screen frame shows at a point, or how far a
+// rendered page differs from a reference.
 import { inflateSync } from 'node:zlib';
 
-export function pngPixel(png: Buffer, x: number, y: number): [number, number, number] {
+export interface PngImage {
+  width: number;
+  height: number;
+  channels: number;
+  /** Rows of `width * channels` bytes, top to bottom. */
+  data: Uint8Array;
+}
+
+/** Decodes the rows up to and including `lastRow` (all rows by default). */
+export function decodePng(png: Buffer, lastRow = Infinity): PngImage {
   let at = 8;
   let width = 0;
+  let height = 0;
   let channels = 0;
-  const data: Buffer[] = [];
+  const chunks: Buffer[] = [];
   while (at < png.length) {
     const length = png.readUInt32BE(at);
     const type = png.toString('latin1', at + 4, at + 8);
     const body = png.subarray(at + 8, at + 8 + length);
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
-      if (body[8] !== 8 || body[12] !== 0 || (body[9] !== 2 && body[9] !== 6)) throw new Error('only 8-bit RGB(A) PNGs without interlacing');
-      channels = body[9] === 6 ? 4 : 3;
+      height = body.readUInt32BE(4);
+      const colour = body[9];
+      if (body[8] !== 8 || body[12] !== 0 || ![0, 2, 6].includes(colour)) throw new Error('only 8-bit grey, RGB or RGBA PNGs without interlacing');
+      channels = colour === 0 ? 1 : colour === 2 ? 3 : 4;
     }
-    if (type === 'IDAT') data.push(body);
+    if (type === 'IDAT') chunks.push(body);
     at += 12 + length;
   }
-  const raw = inflateSync(Buffer.concat(data));
+  const raw = inflateSync(Buffer.concat(chunks));
   const stride = width * channels;
-  let previous = new Uint8Array(stride);
-  let row = new Uint8Array(stride);
+  const rows = Math.min(height, lastRow + 1);
+  const data = new Uint8Array(rows * stride);
   // Each row's filter refers to the row above, so rows are undone in order.
-  for (let r = 0; r <= y; r += 1) {
+  for (let r = 0; r < rows; r += 1) {
     const start = r * (stride + 1);
     const filter = raw[start];
-    row = new Uint8Array(raw.subarray(start + 1, start + 1 + stride));
+    const row = data.subarray(r * stride, (r + 1) * stride);
+    row.set(raw.subarray(start + 1, start + 1 + stride));
+    const previous = r > 0 ? data.subarray((r - 1) * stride, r * stride) : new Uint8Array(stride);
     for (let i = 0; i < stride; i += 1) {
       const left = i >= channels ? row[i - channels] : 0;
       const up = previous[i];
@@ -44,10 +58,15 @@ export function pngPixel(png: Buffer, x: number, y: number): [number, number, nu
       }
       row[i] = (row[i] + add) & 255;
     }
-    previous = row;
   }
-  const i = x * channels;
-  return [row[i], row[i + 1], row[i + 2]];
+  return { width, height, channels, data };
+}
+
+export function pngPixel(png: Buffer, x: number, y: number): [number, number, number] {
+  const image = decodePng(png, y);
+  const i = (y * image.width + x) * image.channels;
+  if (image.channels === 1) return [image.data[i], image.data[i], image.data[i]];
+  return [image.data[i], image.data[i + 1], image.data[i + 2]];
 }
 
 /** The largest difference in one channel between a pixel and `hex` (#rrggbb). */

@@ -1,0 +1,2 @@
+export function pdfFontSources(): Array<[string, string]>;
+export function copyPdfFonts(out: string): void;
