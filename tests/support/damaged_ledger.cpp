@@ -41,8 +41,8 @@ void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
 }
 
 std::size_t page_size_of(const std::string& bytes) {
-  const std::size_t size = (static_cast<std::uint8_t>(bytes.at(16)) << 8) |
-                           static_cast<std::uint8_t>(bytes.at(17));
+  const std::size_t size =
+      (static_cast<std::uint8_t>(bytes.at(16)) << 8) | static_cast<std::uint8_t>(bytes.at(17));
   return size == 1 ? 65536 : size;
 }
 
@@ -61,9 +61,9 @@ void name_page_in_use(std::string& bytes) {
   put_u32(trunk, 4, 1);                   // one leaf on this trunk
   put_u32(trunk, 8, pages);               // the page in use
   bytes += trunk;
-  put_u32(bytes, 28, pages + 1);                    // the file's size in pages
-  put_u32(bytes, 32, pages + 1);                    // the first trunk
-  put_u32(bytes, 36, get_u32(bytes, 36) + 2);       // trunk and leaf counted as free
+  put_u32(bytes, 28, pages + 1);               // the file's size in pages
+  put_u32(bytes, 32, pages + 1);               // the first trunk
+  put_u32(bytes, 36, get_u32(bytes, 36) + 2);  // trunk and leaf counted as free
 }
 
 // Rewrites the ledger in WAL mode, every page of it in the -wal (the main
@@ -135,8 +135,14 @@ void damage_ledger(const fs::path& db, Damage damage) {
     case Damage::kResetSchemaPage: {
       // A table leaf with no cells and its content area starting at the end
       // of the page: an empty schema over pages that still hold every row.
-      const char header[8] = {0x0d, 0, 0, 0, 0, static_cast<char>((page_size >> 8) & 0xff),
-                              static_cast<char>(page_size & 0xff), 0};
+      const char header[8] = {0x0d,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<char>((page_size >> 8) & 0xff),
+                              static_cast<char>(page_size & 0xff),
+                              0};
       bytes.replace(100, 8, header, 8);
       break;
     }
