@@ -47,6 +47,9 @@ export interface CommandTable {
   backup_db: Command<{ destDir: string }, string>;
   /** Answers the number of receipts in the restored data. */
   restore_db: Command<{ srcPath: string }, number>;
+  /** The engine's check of the ledger: null when healthy, else rejects with
+   *  the text that every later command answers too. */
+  check_ledger: Command<NoArgs, null>;
   list_orgs: Command<NoArgs, Organization[]>;
   /** The save commands answer the record's id. */
   save_org: Command<{ input: SaveOrg }, string>;

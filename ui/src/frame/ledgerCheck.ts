@@ -1,0 +1,29 @@
+// The start's check of the ledger. It reads the whole file, so it is asked
+// for only once the first screen is drawn: the start never waits for it. A
+// ledger found damaged answers every later command with the text that says
+// what to do, and the frame then loads its screen again so that it shows
+// that text where its figures were.
+import { checkLedger } from '../commands';
+
+let failed: string | null = null;
+const listeners = new Set<(text: string) => void>();
+
+/** Checks the ledger once `drawn` has settled and a frame has been painted. */
+export function checkLedgerOnceDrawn(drawn: Promise<unknown>): void {
+  void drawn
+    .then(() => new Promise<void>((painted) => requestAnimationFrame(() => window.setTimeout(painted, 0))))
+    .then(() => checkLedger())
+    .catch((reason: unknown) => {
+      console.error(reason);
+      failed = reason instanceof Error ? reason.message : String(reason);
+      listeners.forEach((listener) => listener(failed as string));
+    });
+}
+
+/** Calls `listener` when the check fails (at once when it already has);
+ *  gives the function that stops it. */
+export function onLedgerCheckFailed(listener: (text: string) => void): () => void {
+  if (failed !== null) listener(failed);
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
