@@ -181,6 +181,21 @@ Connection open_db(const std::filesystem::path& path, Access access) {
   if (health == Health::kUnknown && access == Access::kWrite) health = check_ledger(path);
   if (health == Health::kDamaged) throw Error(kLedgerDamaged);
   Connection conn = Connection::open(path.string());
+  if (health == Health::kUnknown) {
+    // Reading a ledger not judged yet: an opening that finds it up to date
+    // writes nothing, and one that would write (a migration, the backfill,
+    // the tables of a new file) has the ledger judged first, as any write.
+    conn.exec("PRAGMA query_only = 1");
+    try {
+      bring_up_to_date(conn);
+      conn.exec("PRAGMA query_only = 0");
+      return conn;
+    } catch (const Error& e) {
+      if ((e.sqlite_code() & 0xff) != SQLITE_READONLY) throw;
+    }
+    conn.exec("PRAGMA query_only = 0");
+    if (check_ledger(path) == Health::kDamaged) throw Error(kLedgerDamaged);
+  }
   bring_up_to_date(conn);
   return conn;
 }

@@ -48,7 +48,8 @@ enum class Access { kRead, kWrite };
 // Opens the file and brings it up to date. Every opening does this, so a
 // file from an older version or a restored file is usable at once. A ledger
 // known to be damaged (store/health.h) is not opened: throws quorvi::Error
-// with kLedgerDamaged. For kWrite, a ledger not yet judged is checked first.
+// with kLedgerDamaged. A ledger not yet judged is checked first for kWrite,
+// and for kRead when the opening itself would write into it.
 Connection open_db(const std::filesystem::path& path, Access access = Access::kRead);
 
 // db_path, then open_db: how every database command starts.

@@ -167,6 +167,19 @@ TEST_F(LedgerHealthTest, AFileWithPagesButNoLedgerIsDamagedNotNew) {
   EXPECT_TRUE(read_bytes(ledger()) == bytes) << "the file was written";
 }
 
+// A read whose opening would write (a ledger of an older version to
+// migrate, a backfill still due) has the ledger judged first, so it writes
+// nothing into a damaged one either.
+TEST_F(LedgerHealthTest, AReadThatWouldMigrateADamagedLedgerWritesNothing) {
+  ok("create_receipt", {{"input", receipt_input()}});
+  open().exec("DELETE FROM settings WHERE key = 'clients_backfilled'");
+  damage_ledger(ledger(), Damage::kFreeListNamesPageInUse);
+  store::forget_ledger_health(ledger());
+  const std::string bytes = read_bytes(ledger());
+  EXPECT_EQ(error("list_receipts", {{"query", Json::object()}}), kDamaged);
+  EXPECT_TRUE(read_bytes(ledger()) == bytes) << "the backfill was written";
+}
+
 // The damaged verdict holds for the file it was given on: a good ledger put
 // in its place (by a restore here, or by another instance or by hand) is
 // used at once, and numbering runs on from what it holds.
