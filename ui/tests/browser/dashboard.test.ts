@@ -571,8 +571,11 @@ describe('loads', () => {
 
   it('the four loads go out at once, on every visit', async () => {
     const page = await dashboardWith([]);
-    const names = session.commands.map((c) => c.name).sort();
-    expect(names).toEqual(['get_reminders', 'get_setting', 'get_stats', 'list_receipts']);
+    // The ledger's check follows once the screen is drawn, after the loads.
+    await expect.poll(() => sent(session, 'check_ledger').length).toBe(1);
+    const names = session.commands.map((c) => c.name);
+    expect(names.slice(0, 4).sort()).toEqual(['get_reminders', 'get_setting', 'get_stats', 'list_receipts']);
+    expect(names.slice(4)).toEqual(['check_ledger']);
     expect(sent(session, 'list_receipts')[0].args).toEqual({ query: {} });
     await page.locator('nav[aria-label="Main"] button', { hasText: 'Analytics' }).click();
     await page.locator('nav[aria-label="Main"] button', { hasText: 'Dashboard' }).click();
