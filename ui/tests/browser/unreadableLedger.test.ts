@@ -81,6 +81,7 @@ describe('a ledger the core cannot read', () => {
     // Nothing reads as an empty ledger.
     expect(await page.getByText('The ledger is empty').count()).toBe(0);
     expect(await page.getByText('0 receipts this month').count()).toBe(0);
+    expect(await page.getByText('0 this month').count()).toBe(0);
     expect(await page.getByTestId('month-amount').innerText()).toBe('—');
     await expectLogged();
 
