@@ -28,12 +28,13 @@ Json restore_db_command(const platform::App& app, const Args& args) {
 }
 
 // The start's check of the ledger, asked by the page once its first screen
-// is drawn (so the start never waits for it): null when the ledger is
-// healthy or not made yet, else kLedgerDamaged, which every later command
-// answers too.
+// is drawn (so the start never waits for it). Answers the verdict: null when
+// the ledger is healthy or not made yet, else kLedgerDamaged, which every
+// later command then fails with; the call fails only when no check could be
+// made (the engine's text), which leaves the screens as they are.
 Json check_ledger_command(const platform::App& app, const Args&) {
   if (store::check_ledger(store::ledger_file(app)) == store::Health::kDamaged) {
-    throw Error(store::kLedgerDamaged);
+    return store::kLedgerDamaged;
   }
   return nullptr;
 }

@@ -112,7 +112,7 @@ TEST_P(DamagedLedgerTest, ReadsAnswerAnErrorNeverAnEmptyLedgerAndWriteNothing) {
   }
   expect_bytes_unchanged("by the reads before the check");
 
-  EXPECT_EQ(error("check_ledger"), kDamaged);
+  EXPECT_EQ(ok("check_ledger"), kDamaged);
   for (const Call& read : all) EXPECT_EQ(error(read.name, read.args), kDamaged) << read.name;
   expect_bytes_unchanged("by the check or the reads after it");
 }
@@ -192,12 +192,12 @@ TEST_F(LedgerHealthTest, AGoodLedgerInThePlaceOfADamagedOneIsUsedAtOnce) {
   fs::copy_file(ledger(), good);
 
   damage_ledger(ledger(), Damage::kResetSchemaPage);
-  EXPECT_EQ(error("check_ledger"), kDamaged);
+  EXPECT_EQ(ok("check_ledger"), kDamaged);
   EXPECT_EQ(ok("restore_db", {{"srcPath", good.string()}}), 3);
   EXPECT_EQ(ok("create_receipt", {{"input", receipt_input()}}).at("receipt_number"), "RCP-0004");
 
   damage_ledger(ledger(), Damage::kFreeListNamesPageInUse);
-  EXPECT_EQ(error("check_ledger"), kDamaged);
+  EXPECT_EQ(ok("check_ledger"), kDamaged);
   fs::copy_file(good, ledger(), fs::copy_options::overwrite_existing);
   EXPECT_EQ(ok("list_receipts", {{"query", Json::object()}}).size(), 3u);
   EXPECT_EQ(ok("create_receipt", {{"input", receipt_input()}}).at("receipt_number"), "RCP-0004");

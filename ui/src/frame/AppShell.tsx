@@ -13,7 +13,7 @@ import { SettingsScreen } from '../screens/settings/SettingsScreen';
 import { TemplatesScreen } from '../screens/templates/TemplatesScreen';
 import { UpdateToast } from '../update/UpdateToast';
 import { applyTheme, loadTheme, type Theme } from '../stores';
-import { onLedgerCheckFailed } from './ledgerCheck';
+import { onLedgerFoundDamaged } from './ledgerCheck';
 import { navGroups } from './navGroups';
 import {
   billPerson,
@@ -98,7 +98,7 @@ export function AppShell() {
 
   // A ledger found damaged after the first screen was drawn: that screen
   // loads again and shows the failure where its figures were.
-  useEffect(() => onLedgerCheckFailed(() => setReloadCounter((n) => n + 1)), []);
+  useEffect(() => onLedgerFoundDamaged(() => setReloadCounter((n) => n + 1)), []);
 
   // Before the first paint, so a dark start never flashes light.
   useLayoutEffect(() => applyTheme(theme), [theme]);

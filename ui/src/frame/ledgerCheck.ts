@@ -2,10 +2,11 @@
 // for only once the first screen is drawn: the start never waits for it. A
 // ledger found damaged answers every later command with the text that says
 // what to do, and the frame then loads its screen again so that it shows
-// that text where its figures were.
+// that text where its figures were. A check that could not be made goes to
+// the console and leaves the screen as it is.
 import { checkLedger } from '../commands';
 
-let failed: string | null = null;
+let damagedText: string | null = null;
 const listeners = new Set<(text: string) => void>();
 
 // The check holds the program's main thread, which shows the web view's
@@ -19,17 +20,19 @@ export function checkLedgerOnceDrawn(drawn: Promise<unknown>): void {
   void drawn
     .then(() => new Promise<void>((shown) => requestAnimationFrame(() => window.setTimeout(shown, afterDrawnMs))))
     .then(() => checkLedger())
-    .catch((reason: unknown) => {
-      console.error(reason);
-      failed = reason instanceof Error ? reason.message : String(reason);
-      listeners.forEach((listener) => listener(failed as string));
-    });
+    .then((damaged) => {
+      if (damaged === null) return;
+      console.error(damaged);
+      damagedText = damaged;
+      listeners.forEach((listener) => listener(damaged));
+    })
+    .catch((reason: unknown) => console.error(reason));
 }
 
-/** Calls `listener` when the check fails (at once when it already has);
- *  gives the function that stops it. */
-export function onLedgerCheckFailed(listener: (text: string) => void): () => void {
-  if (failed !== null) listener(failed);
+/** Calls `listener` when the check finds the ledger damaged (at once when it
+ *  already has); gives the function that stops it. */
+export function onLedgerFoundDamaged(listener: (text: string) => void): () => void {
+  if (damagedText !== null) listener(damagedText);
   listeners.add(listener);
   return () => listeners.delete(listener);
 }

@@ -539,7 +539,8 @@ describe('loads', () => {
       await expect.poll(() => page.locator('[data-recent]').count()).toBe(1);
       expect(await page.getByTestId('month-amount').innerText()).toBe('—');
       expect((await stat(page, 'fy')).slice(0, 2)).toEqual(['THIS FY', '—']);
-      expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '—', '0 this month']);
+      // No count of receipts under a failed load: a zero reads as an empty ledger.
+      expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '—', '—']);
       expect(await page.getByTestId('month-bars').locator('[data-month]').count()).toBe(0);
       expect(await page.getByTestId('directory-counts').innerText()).toBe('People\n—\nOrganisations\n—\nPlaces\n—');
       // Its text stands where the month's line would be.
