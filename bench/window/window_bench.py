@@ -129,6 +129,9 @@ STDIO_CASES = [
     ("list_clients", {}),
     ("get_reminders", {}),
     ("get_analytics", {}),
+    # The start's check of the ledger (the engine's quick_check), which the
+    # page asks for once the dashboard is drawn: the window is held for it.
+    ("check_ledger", {}),
 ]
 
 

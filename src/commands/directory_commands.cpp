@@ -19,7 +19,7 @@ template <typename Input, Input (*Read)(const Json&),
           std::string (*Save)(store::Connection&, const platform::Clock&, const Input&)>
 Json save_command(const platform::App& app, const Args& args) {
   const Input input = args.record("input", Read);
-  store::Connection conn = store::open_app_db(app);
+  store::Connection conn = store::open_app_db(app, store::Access::kWrite);
   return Save(conn, app.clock(), input);
 }
 

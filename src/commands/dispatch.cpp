@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/json_writer.h"
+#include "store/health.h"
 
 namespace quorvi::commands {
 
@@ -21,6 +22,31 @@ const std::vector<Command>& command_table() {
   return table;
 }
 
+Reply run_command(const Command& command, const platform::App& app, const Args& args) {
+  if (command.write != nullptr) return Reply::written(command.write(app, args));
+  return Reply::of(command.run(app, args));
+}
+
+// A failure of the engine may be the first sign of a damaged ledger: the
+// ledger is checked then, and a damaged one answers what to do about it, to
+// this call and every later one. A restore is left out: its failures are
+// mostly about the file handed in, and it is the way out of a damaged ledger.
+Reply answer_engine_failure(const Command& command, const platform::App& app, const Error& e) {
+  if (command.name == "restore_db" || command.name == "check_ledger" ||
+      !store::may_mean_damage(e.sqlite_code())) {
+    return Reply::failure(e.what());
+  }
+  try {
+    if (store::check_ledger(store::ledger_file(app)) == store::Health::kDamaged) {
+      return Reply::failure(store::kLedgerDamaged);
+    }
+  } catch (const std::exception&) {
+    // No verdict (the file locked, the machine failing): the command's own
+    // failure is the answer, and the next engine failure checks again.
+  }
+  return Reply::failure(e.what());
+}
+
 }  // namespace
 
 std::string unknown_command_text(std::string_view name) {
@@ -33,8 +59,11 @@ std::optional<Reply> dispatch_command(const platform::App& app, std::string_view
     if (command.name != name) continue;
     Args args(command.name, body);
     return reply_of([&] {
-      if (command.write != nullptr) return Reply::written(command.write(app, args));
-      return Reply::of(command.run(app, args));
+      try {
+        return run_command(command, app, args);
+      } catch (const Error& e) {
+        return answer_engine_failure(command, app, e);
+      }
     });
   }
   return std::nullopt;

@@ -73,7 +73,7 @@ struct Command {
 template <void (*Change)(store::Connection&, std::string_view)>
 Json by_id_command(const platform::App& app, const Args& args) {
   const std::string id = args.text("id");
-  store::Connection conn = store::open_app_db(app);
+  store::Connection conn = store::open_app_db(app, store::Access::kWrite);
   Change(conn, id);
   return nullptr;
 }

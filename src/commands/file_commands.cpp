@@ -5,6 +5,7 @@
 #include "files/workbook.h"
 #include "platform/files.h"
 #include "store/database.h"
+#include "store/health.h"
 
 namespace quorvi::commands {
 
@@ -19,7 +20,23 @@ Json backup_db_command(const platform::App& app, const Args& args) {
 Json restore_db_command(const platform::App& app, const Args& args) {
   const std::string src_path = args.text("srcPath");
   platform::check_file_name(src_path);
-  return files::restore_database(app, src_path);
+  const std::int64_t receipts = files::restore_database(app, src_path);
+  // The installed ledger was proved before it took the place of the old
+  // one: whatever was said of the old one no longer holds.
+  store::forget_ledger_health(store::ledger_file(app));
+  return receipts;
+}
+
+// The start's check of the ledger, asked by the page once its first screen
+// is drawn (so the start never waits for it). Answers the verdict: null when
+// the ledger is healthy or not made yet, else kLedgerDamaged, which every
+// later command then fails with; the call fails only when no check could be
+// made (the engine's text), which leaves the screens as they are.
+Json check_ledger_command(const platform::App& app, const Args&) {
+  if (store::check_ledger(store::ledger_file(app)) == store::Health::kDamaged) {
+    return store::kLedgerDamaged;
+  }
+  return nullptr;
 }
 
 Json export_xlsx_command(const platform::App& app, const Args& args) {
@@ -51,6 +68,7 @@ Json process_signature_image_command(const platform::App&, const Args& args) {
 constexpr Command kCommands[] = {
     {"backup_db", backup_db_command},
     {"restore_db", restore_db_command},
+    {"check_ledger", check_ledger_command},
     {"export_xlsx", export_xlsx_command},
     {"save_pdf", save_pdf_command},
     {"print_pdf", print_pdf_command},

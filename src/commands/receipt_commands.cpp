@@ -8,7 +8,7 @@ namespace {
 
 Json create_receipt_command(const platform::App& app, const Args& args) {
   const receipts::NewReceipt input = args.record("input", receipts::deserialize_new_receipt);
-  store::Connection conn = store::open_app_db(app);
+  store::Connection conn = store::open_app_db(app, store::Access::kWrite);
   return receipts::serialize_receipt(receipts::create_receipt(conn, app.clock(), input));
 }
 
@@ -21,14 +21,14 @@ std::string list_receipts_command(const platform::App& app, const Args& args) {
 Json set_receipt_paid_command(const platform::App& app, const Args& args) {
   const std::string id = args.text("id");
   const bool paid = args.boolean("paid");
-  store::Connection conn = store::open_app_db(app);
+  store::Connection conn = store::open_app_db(app, store::Access::kWrite);
   receipts::set_receipt_paid(conn, id, paid);
   return nullptr;
 }
 
 Json update_receipt_command(const platform::App& app, const Args& args) {
   const receipts::UpdateReceipt input = args.record("input", receipts::deserialize_update_receipt);
-  store::Connection conn = store::open_app_db(app);
+  store::Connection conn = store::open_app_db(app, store::Access::kWrite);
   return receipts::serialize_receipt(receipts::update_receipt(conn, app.clock(), input));
 }
 

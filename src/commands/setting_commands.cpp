@@ -16,7 +16,7 @@ Json get_setting_command(const platform::App& app, const Args& args) {
 Json set_setting_command(const platform::App& app, const Args& args) {
   const std::string key = args.text("key");
   const std::string value = args.text("value");
-  store::Connection conn = store::open_app_db(app);
+  store::Connection conn = store::open_app_db(app, store::Access::kWrite);
   store::write_setting(conn, key, value);
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/error.h"
+#include "store/health.h"
 #include "store/settings.h"
 
 namespace quorvi::store {
@@ -123,6 +124,10 @@ std::filesystem::path db_path(const platform::App& app) {
   return dir / kDbFileName;
 }
 
+std::filesystem::path ledger_file(const platform::App& app) {
+  return app.app_data_dir() / kDbFileName;
+}
+
 platform::ProtectedFiles ledger_files(const platform::App& app) {
   std::vector<std::filesystem::path> files;
   try {
@@ -138,7 +143,21 @@ platform::ProtectedFiles ledger_files(const platform::App& app) {
                                   "That file is part of the ledger; choose another file");
 }
 
+bool holds_pages_without_ledger(Connection& conn) {
+  {
+    Statement pages = conn.prepare("PRAGMA page_count");
+    if (!pages.step() || pages.integer(0) == 0) return false;
+  }
+  Statement tables = conn.prepare(
+      "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'receipts' COLLATE "
+      "NOCASE");
+  return tables.step() && tables.integer(0) == 0;
+}
+
 void ensure_tables(Connection& conn) {
+  // The code of a damaged file, so that the command's failure leads to the
+  // engine's check of the ledger.
+  if (holds_pages_without_ledger(conn)) throw Error(kLedgerDamaged, SQLITE_CORRUPT);
   conn.exec(kSchema);
   add_receipts_column(conn,
                       "SELECT COUNT(*) FROM pragma_table_info('receipts') WHERE name = 'client_id'",
@@ -157,14 +176,32 @@ void bring_up_to_date(Connection& conn) {
   }
 }
 
-Connection open_db(const std::filesystem::path& path) {
+Connection open_db(const std::filesystem::path& path, Access access) {
+  Health health = ledger_health(path);
+  if (health == Health::kUnknown && access == Access::kWrite) health = check_ledger(path);
+  if (health == Health::kDamaged) throw Error(kLedgerDamaged);
   Connection conn = Connection::open(path.string());
+  if (health == Health::kUnknown) {
+    // Reading a ledger not judged yet: an opening that finds it up to date
+    // writes nothing, and one that would write (a migration, the backfill,
+    // the tables of a new file) has the ledger judged first, as any write.
+    conn.exec("PRAGMA query_only = 1");
+    try {
+      bring_up_to_date(conn);
+      conn.exec("PRAGMA query_only = 0");
+      return conn;
+    } catch (const Error& e) {
+      if ((e.sqlite_code() & 0xff) != SQLITE_READONLY) throw;
+    }
+    conn.exec("PRAGMA query_only = 0");
+    if (check_ledger(path) == Health::kDamaged) throw Error(kLedgerDamaged);
+  }
   bring_up_to_date(conn);
   return conn;
 }
 
-Connection open_app_db(const platform::App& app) {
-  return open_db(db_path(app));
+Connection open_app_db(const platform::App& app, Access access) {
+  return open_db(db_path(app), access);
 }
 
 }  // namespace quorvi::store

@@ -24,9 +24,16 @@ const char* type_name(int type) {
 }  // namespace
 
 Connection Connection::open(const std::string& path) {
+  return open_flags(path, SQLITE_OPEN_CREATE);
+}
+
+Connection Connection::open_existing(const std::string& path) {
+  return open_flags(path, 0);
+}
+
+Connection Connection::open_flags(const std::string& path, int extra_flags) {
   sqlite3* raw = nullptr;
-  const int flags =
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | extra_flags;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

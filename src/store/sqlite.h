@@ -68,6 +68,8 @@ class Connection {
   // read-write, URI names, no per-connection mutex, 5 s busy timeout,
   // extended result codes.
   static Connection open(const std::string& path);
+  // The same for a file that must already exist: never creates one.
+  static Connection open_existing(const std::string& path);
 
   Connection(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
@@ -91,6 +93,7 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
+  static Connection open_flags(const std::string& path, int extra_flags);
   sqlite3* db_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace quorvi::testing {
@@ -12,100 +13,89 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void exec(sqlite3* db, const char* sql) {
-  char* message = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message ? message : "?";
-    sqlite3_free(message);
-    throw std::runtime_error(std::string(sql) + ": " + text);
-  }
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::int64_t single_integer(sqlite3* db, const char* sql) {
-  sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK ||
-      sqlite3_step(st) != SQLITE_ROW) {
-    sqlite3_finalize(st);
-    throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db));
+void write_all(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::uint32_t get_u32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = (value << 8) | static_cast<std::uint8_t>(bytes.at(at + i));
   }
-  const std::int64_t value = sqlite3_column_int64(st, 0);
-  sqlite3_finalize(st);
   return value;
 }
 
-sqlite3* open(const fs::path& db) {
-  sqlite3* raw = nullptr;
-  if (sqlite3_open(db.c_str(), &raw) != SQLITE_OK) {
-    sqlite3_close(raw);
-    throw std::runtime_error("cannot open " + db.string());
+void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes.at(at + 3 - i) = static_cast<char>(value & 0xff);
+    value >>= 8;
   }
-  return raw;
 }
 
-void overwrite(const fs::path& db, std::uint64_t offset, const std::string& bytes) {
-  std::fstream file(db, std::ios::binary | std::ios::in | std::ios::out);
-  file.seekp(static_cast<std::streamoff>(offset));
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!file) throw std::runtime_error("cannot write " + db.string());
+std::size_t page_size_of(const std::string& bytes) {
+  const std::size_t size =
+      (static_cast<std::uint8_t>(bytes.at(16)) << 8) | static_cast<std::uint8_t>(bytes.at(17));
+  return size == 1 ? 65536 : size;
 }
 
-std::string be32(std::uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-          static_cast<char>(v)};
+void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK) throw std::runtime_error(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
-// A free list (the pages of a deleted setting) whose leaf entries all name
-// the receipts table's root page: every read still works, and the next page
-// the engine allocates is one that holds receipts.
-void name_page_in_use_in_free_list(const fs::path& db) {
-  sqlite3* raw = open(db);
-  std::int64_t trunk = 0;
-  std::int64_t page_size = 0;
-  std::int64_t in_use = 0;
+// The free list's first trunk becomes a new last page whose one leaf is the
+// page before it, which holds rows: the engine hands that page out for the
+// next page it needs and writes over what is there.
+void name_page_in_use(std::string& bytes) {
+  const std::size_t page_size = page_size_of(bytes);
+  const std::uint32_t pages = static_cast<std::uint32_t>(bytes.size() / page_size);
+  std::string trunk(page_size, '\0');
+  put_u32(trunk, 0, get_u32(bytes, 32));  // the old first trunk, if any, follows
+  put_u32(trunk, 4, 1);                   // one leaf on this trunk
+  put_u32(trunk, 8, pages);               // the page in use
+  bytes += trunk;
+  put_u32(bytes, 28, pages + 1);               // the file's size in pages
+  put_u32(bytes, 32, pages + 1);               // the first trunk
+  put_u32(bytes, 36, get_u32(bytes, 36) + 2);  // trunk and leaf counted as free
+}
+
+// Rewrites the ledger in WAL mode, every page of it in the -wal (the main
+// file keeps only the header page the mode change wrote), and deletes the
+// -wal: what a cleaner that takes "-wal" for litter leaves.
+void lose_wal(const fs::path& db) {
+  const fs::path source = db.string() + ".source";
+  fs::rename(db, source);
+  sqlite3* from = nullptr;
+  sqlite3* to = nullptr;
   try {
-    exec(raw,
-         "INSERT INTO settings (key, value) VALUES ('damage-filler', printf('%.*c', 60000, 'f'));"
-         "DELETE FROM settings WHERE key = 'damage-filler';");
-    page_size = single_integer(raw, "PRAGMA page_size");
-    in_use = single_integer(raw, "SELECT rootpage FROM sqlite_schema WHERE name = 'receipts'");
-    if (single_integer(raw, "PRAGMA freelist_count") < 2) throw std::runtime_error("no free list");
+    check(sqlite3_open_v2(source.c_str(), &from, SQLITE_OPEN_READONLY, nullptr), from);
+    check(sqlite3_open_v2(db.c_str(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+          to);
+    check(sqlite3_db_config(to, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), to);
+    check(sqlite3_exec(to, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0", nullptr,
+                       nullptr, nullptr),
+          to);
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (backup == nullptr) check(sqlite3_errcode(to), to);
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errstr(rc));
   } catch (...) {
-    sqlite3_close(raw);
+    sqlite3_close(to);
+    sqlite3_close(from);
     throw;
   }
-  sqlite3_close(raw);
-  std::ifstream in(db, std::ios::binary);
-  std::string header(100, '\0');
-  in.read(header.data(), 100);
-  for (int i = 32; i < 36; ++i) trunk = trunk << 8 | static_cast<unsigned char>(header[i]);
-  in.seekg((trunk - 1) * page_size + 4);
-  std::string count(4, '\0');
-  in.read(count.data(), 4);
-  std::uint32_t leaves = 0;
-  for (char c : count) leaves = leaves << 8 | static_cast<unsigned char>(c);
-  in.close();
-  std::string entries;
-  for (std::uint32_t i = 0; i < leaves; ++i) entries += be32(static_cast<std::uint32_t>(in_use));
-  overwrite(db, static_cast<std::uint64_t>((trunk - 1) * page_size + 8), entries);
-}
-
-// Switched to a write-ahead log, a committed transaction left only in the
-// log (no checkpoint at the close), and the log then lost.
-void lose_write_ahead_log(const fs::path& db) {
-  sqlite3* raw = open(db);
-  try {
-    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    exec(raw,
-         "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-         "INSERT INTO settings (key, value) VALUES ('only-in-the-log', 'lost');");
-  } catch (...) {
-    sqlite3_close(raw);
-    throw;
-  }
-  sqlite3_close(raw);
-  if (!fs::exists(db.string() + "-wal") || fs::file_size(db.string() + "-wal") == 0) {
-    throw std::runtime_error("nothing in the log");
-  }
+  sqlite3_close(to);
+  sqlite3_close(from);
+  fs::remove(source);
+  if (!fs::exists(db.string() + "-wal")) throw std::runtime_error("no -wal was kept");
   fs::remove(db.string() + "-wal");
   fs::remove(db.string() + "-shm");
 }
@@ -113,47 +103,56 @@ void lose_write_ahead_log(const fs::path& db) {
 }  // namespace
 
 const std::vector<std::pair<Damage, std::string>>& all_damages() {
-  static const std::vector<std::pair<Damage, std::string>> damages = {
-      {Damage::kTruncated, "truncated"},
-      {Damage::kHeaderNoise, "header noise"},
-      {Damage::kZeroedHeader, "zeroed header"},
-      {Damage::kResetSchemaPage, "reset schema page"},
-      {Damage::kFreeListNamesPageInUse, "free list names a page in use"},
-      {Damage::kMissingWal, "missing write-ahead log"},
+  static const std::vector<std::pair<Damage, std::string>> all = {
+      {Damage::kTruncated, "Truncated"},
+      {Damage::kHeaderNoise, "HeaderNoise"},
+      {Damage::kZeroedHeader, "ZeroedHeader"},
+      {Damage::kResetSchemaPage, "ResetSchemaPage"},
+      {Damage::kFreeListNamesPageInUse, "FreeListNamesPageInUse"},
+      {Damage::kMissingWal, "MissingWal"},
   };
-  return damages;
+  return all;
 }
 
 void damage_ledger(const fs::path& db, Damage damage) {
+  if (damage == Damage::kMissingWal) {
+    lose_wal(db);
+    return;
+  }
+  std::string bytes = read_all(db);
+  if (bytes.size() < 512) throw std::runtime_error("not a ledger: " + db.string());
+  const std::size_t page_size = page_size_of(bytes);
   switch (damage) {
     case Damage::kTruncated:
-      fs::resize_file(db, fs::file_size(db) / 2);
-      return;
-    case Damage::kHeaderNoise: {
-      std::string noise(100, '\0');
-      std::uint32_t x = 0x9e3779b9;
-      for (char& c : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-      }
-      overwrite(db, 0, noise);
-      return;
-    }
+      bytes.resize((bytes.size() / page_size / 2) * page_size);
+      break;
+    case Damage::kHeaderNoise:
+      for (std::size_t i = 16; i < 100; ++i) bytes[i] = static_cast<char>((i * 151 + 89) & 0xff);
+      break;
     case Damage::kZeroedHeader:
-      overwrite(db, 0, std::string(100, '\0'));
-      return;
-    case Damage::kResetSchemaPage:
-      overwrite(db, 100, std::string(8, '\0'));
-      return;
+      for (std::size_t i = 0; i < 100; ++i) bytes[i] = '\0';
+      break;
+    case Damage::kResetSchemaPage: {
+      // A table leaf with no cells and its content area starting at the end
+      // of the page: an empty schema over pages that still hold every row.
+      const char header[8] = {0x0d,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<char>((page_size >> 8) & 0xff),
+                              static_cast<char>(page_size & 0xff),
+                              0};
+      bytes.replace(100, 8, header, 8);
+      break;
+    }
     case Damage::kFreeListNamesPageInUse:
-      name_page_in_use_in_free_list(db);
-      return;
+      name_page_in_use(bytes);
+      break;
     case Damage::kMissingWal:
-      lose_write_ahead_log(db);
-      return;
+      break;
   }
+  write_all(db, bytes);
 }
 
 }  // namespace quorvi::testing

@@ -7,23 +7,22 @@
 
 namespace quorvi::testing {
 
-// The ways a ledger file is found damaged: cut short, its header garbled or
-// zeroed, the b-tree header of its schema page lost, its free list naming a
-// page still in use, and in write-ahead-log mode with its log (holding
-// committed transactions) gone.
+// The ways a ledger file comes to harm on an unlucky disk or in a hostile
+// hand.
 enum class Damage {
-  kTruncated,
-  kHeaderNoise,
-  kZeroedHeader,
-  kResetSchemaPage,
-  kFreeListNamesPageInUse,
-  kMissingWal
+  kTruncated,               // the second half of its pages gone
+  kHeaderNoise,             // the file header after its first 16 bytes overwritten
+  kZeroedHeader,            // the first 100 bytes zeroed
+  kResetSchemaPage,         // page 1's b-tree header made that of an empty page
+  kFreeListNamesPageInUse,  // a free-list page naming a page that holds rows
+  kMissingWal,              // in WAL mode with every commit in its -wal, the -wal deleted
 };
 
-// Every damage with a name for the table tests' traces.
+// Every damage with a printable name, for table-driven tests.
 const std::vector<std::pair<Damage, std::string>>& all_damages();
 
-// Damages a healthy ledger file in place (no connection may be open to it).
+// Damages the ledger file `db` (a healthy ledger holding receipts, written by
+// the program) in place. No connection may be open on it.
 void damage_ledger(const std::filesystem::path& db, Damage damage);
 
 }  // namespace quorvi::testing

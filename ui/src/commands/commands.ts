@@ -36,6 +36,8 @@ export const backupDb = (destDir: string) => send('backup_db', { destDir });
 
 export const restoreDb = (srcPath: string) => send('restore_db', { srcPath });
 
+export const checkLedger = () => send('check_ledger', {});
+
 export const listOrgs = () => send('list_orgs', {});
 
 export const saveOrg = (input: SaveOrg) => send('save_org', { input });

@@ -47,6 +47,9 @@ export interface CommandTable {
   backup_db: Command<{ destDir: string }, string>;
   /** Answers the number of receipts in the restored data. */
   restore_db: Command<{ srcPath: string }, number>;
+  /** The engine's check of the ledger: null when healthy, else the text that
+   *  every later command fails with; rejects only when no check could be made. */
+  check_ledger: Command<NoArgs, string | null>;
   list_orgs: Command<NoArgs, Organization[]>;
   /** The save commands answer the record's id. */
   save_org: Command<{ input: SaveOrg }, string>;

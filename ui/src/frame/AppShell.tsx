@@ -13,6 +13,7 @@ import { SettingsScreen } from '../screens/settings/SettingsScreen';
 import { TemplatesScreen } from '../screens/templates/TemplatesScreen';
 import { UpdateToast } from '../update/UpdateToast';
 import { applyTheme, loadTheme, type Theme } from '../stores';
+import { onLedgerFoundDamaged } from './ledgerCheck';
 import { navGroups } from './navGroups';
 import {
   billPerson,
@@ -94,6 +95,10 @@ export function AppShell() {
   const [view, setView] = useState<ViewState>(initialView);
   const [theme, setTheme] = useState<Theme>(loadTheme);
   const [reloadCounter, setReloadCounter] = useState(0);
+
+  // A ledger found damaged after the first screen was drawn: that screen
+  // loads again and shows the failure where its figures were.
+  useEffect(() => onLedgerFoundDamaged(() => setReloadCounter((n) => n + 1)), []);
 
   // Before the first paint, so a dark start never flashes light.
   useLayoutEffect(() => applyTheme(theme), [theme]);

@@ -1,7 +1,7 @@
 // The page's start: appearance before anything is drawn, then either the
 // full-window PDF preview (?preview=pdf) or the application frame, whose
-// first screen's loads are sent before it renders; the PDF renderer follows
-// once that screen is drawn.
+// first screen's loads are sent before it renders; the PDF renderer and the
+// check of the ledger follow once that screen is drawn.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { preloadPdfEngine } from '../pdf/engine';
@@ -9,6 +9,7 @@ import { PdfPreviewPage } from '../pdf/PdfPreviewPage';
 import { startDashboardLoads } from '../screens/dashboard/startLoads';
 import { applyAppearancePrefs, loadAppearancePrefs } from '../stores';
 import { AppShell } from './AppShell';
+import { checkLedgerOnceDrawn } from './ledgerCheck';
 import { initialView } from './viewState';
 
 export function isPdfPreview(search: string): boolean {
@@ -20,6 +21,10 @@ export function uiEntry(): void {
   const root = document.getElementById('root');
   if (!root) return;
   const preview = isPdfPreview(window.location.search);
-  if (!preview && initialView.name === 'dashboard') preloadPdfEngine(startDashboardLoads());
+  if (!preview) {
+    const drawn = initialView.name === 'dashboard' ? startDashboardLoads() : null;
+    if (drawn) preloadPdfEngine(drawn);
+    checkLedgerOnceDrawn(drawn ?? Promise.resolve());
+  }
   createRoot(root).render(<StrictMode>{preview ? <PdfPreviewPage /> : <AppShell />}</StrictMode>);
 }

@@ -60,9 +60,17 @@ export function mergeBusinessProfile(stored: unknown): BusinessProfile {
 }
 
 export async function loadBusinessProfile(): Promise<BusinessProfile> {
+  return readBusinessProfile().catch(() => defaultBusinessProfile());
+}
+
+/** The same, but a failed load rejects with the back end's text instead of
+ *  giving the defaults: for the screen that edits the record, where the
+ *  defaults would pass for an empty profile. An unreadable stored value
+ *  still gives the defaults. */
+export async function readBusinessProfile(): Promise<BusinessProfile> {
+  const text = await getSetting(businessProfileKey);
+  if (!text) return defaultBusinessProfile();
   try {
-    const text = await getSetting(businessProfileKey);
-    if (!text) return defaultBusinessProfile();
     return mergeBusinessProfile(JSON.parse(text));
   } catch {
     return defaultBusinessProfile();

@@ -27,8 +27,15 @@ export const otherServiceValue = '__other';
  *  counts as none, like anything unreadable, and gives the default lines: the
  *  receipt form always needs a first line to start from. */
 export async function loadServicePresets(): Promise<string[]> {
+  return readServicePresets().catch(() => defaultServicePresets());
+}
+
+/** The same, but a failed load rejects with the back end's text: for the
+ *  screen that edits the list, where the default lines would pass for the
+ *  stored ones. */
+export async function readServicePresets(): Promise<string[]> {
+  const text = await getSetting(servicePresetsKey);
   try {
-    const text = await getSetting(servicePresetsKey);
     if (text) {
       const parsed: unknown = JSON.parse(text);
       if (Array.isArray(parsed) && parsed.length > 0) return parsed.map((item) => (typeof item === 'string' ? item : JSON.stringify(item)));

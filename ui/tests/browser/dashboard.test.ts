@@ -539,7 +539,8 @@ describe('loads', () => {
       await expect.poll(() => page.locator('[data-recent]').count()).toBe(1);
       expect(await page.getByTestId('month-amount').innerText()).toBe('—');
       expect((await stat(page, 'fy')).slice(0, 2)).toEqual(['THIS FY', '—']);
-      expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '—', '0 this month']);
+      // No count of receipts under a failed load: a zero reads as an empty ledger.
+      expect(await stat(page, 'receipts')).toEqual(['RECEIPTS', '—', '—']);
       expect(await page.getByTestId('month-bars').locator('[data-month]').count()).toBe(0);
       expect(await page.getByTestId('directory-counts').innerText()).toBe('People\n—\nOrganisations\n—\nPlaces\n—');
       // Its text stands where the month's line would be.
@@ -571,8 +572,11 @@ describe('loads', () => {
 
   it('the four loads go out at once, on every visit', async () => {
     const page = await dashboardWith([]);
-    const names = session.commands.map((c) => c.name).sort();
-    expect(names).toEqual(['get_reminders', 'get_setting', 'get_stats', 'list_receipts']);
+    // The ledger's check follows once the screen is drawn, after the loads.
+    await expect.poll(() => sent(session, 'check_ledger').length).toBe(1);
+    const names = session.commands.map((c) => c.name);
+    expect(names.slice(0, 4).sort()).toEqual(['get_reminders', 'get_setting', 'get_stats', 'list_receipts']);
+    expect(names.slice(4)).toEqual(['check_ledger']);
     expect(sent(session, 'list_receipts')[0].args).toEqual({ query: {} });
     await page.locator('nav[aria-label="Main"] button', { hasText: 'Analytics' }).click();
     await page.locator('nav[aria-label="Main"] button', { hasText: 'Dashboard' }).click();

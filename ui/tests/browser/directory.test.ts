@@ -139,6 +139,10 @@ describe('people search and counts', () => {
     page.on('console', (message) => {
       if (message.type() === 'error') logged.push(message.text());
     });
+    // The start's check answered first (the core answers in turn), so only
+    // the search meets the folder in the ledger's place.
+    await expect.poll(() => sent(session, 'check_ledger').length > 0).toBe(true);
+    await ok(session, 'get_setting', { key: 'last_backup' });
     const file = join(session.core.dataHome, 'com.nalvern.billing', 'receipts.db');
     renameSync(file, `${file}.away`);
     mkdirSync(file);

@@ -38,7 +38,7 @@ export function DashboardScreen({ onNewReceipt, onOpenReceipt, onViewAll, onOpen
       <div className="mt-6 grid gap-5" style={{ gridTemplateColumns: 'minmax(0, 1fr) 300px' }}>
         <div className="@container min-w-0">
           <MonthPanel stats={stats} failure={statsFailure} now={now} />
-          <StatCards stats={stats} />
+          <StatCards stats={stats} failed={statsFailure !== null} />
         </div>
         <NewReceiptCard onNewReceipt={onNewReceipt} />
       </div>

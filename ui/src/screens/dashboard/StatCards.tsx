@@ -29,14 +29,15 @@ function StatCard({ id, icon: Icon, label, value, caption }: { id: string; icon:
 
 /** The cards reflow rather than shrink their figures: one a row in a narrow
  *  column (large text in a small window), two, then four once the column
- *  holds four at full size. */
-export function StatCards({ stats }: { stats: Stats | null }) {
+ *  holds four at full size. After a failed load (`failed`) no caption
+ *  counts receipts: a zero there would read as an empty ledger. */
+export function StatCards({ stats, failed = false }: { stats: Stats | null; failed?: boolean }) {
   return (
     <div className="mt-5 grid grid-cols-1 gap-5 @min-[20rem]:grid-cols-2 @min-[52rem]:grid-cols-4">
       <StatCard id="fy" icon={CalendarIcon} label={stats?.fy_label ?? 'This FY'} value={stats ? formatCurrency(stats.fy_amount) : dash} caption="since 1 April" />
       <StatCard id="all-time" icon={BarChartIcon} label="All-time" value={stats ? formatCurrency(stats.total_amount) : dash} caption="total collected" />
       <StatCard id="average" icon={TargetIcon} label="Average" value={stats ? formatCurrency(roundHalfUp(stats.avg_amount)) : dash} caption="per receipt" />
-      <StatCard id="receipts" icon={ReceiptIcon} label="Receipts" value={stats ? String(stats.total_count - stats.void_count) : dash} caption={receiptsCaption(stats)} />
+      <StatCard id="receipts" icon={ReceiptIcon} label="Receipts" value={stats ? String(stats.total_count - stats.void_count) : dash} caption={stats === null && failed ? dash : receiptsCaption(stats)} />
     </div>
   );
 }

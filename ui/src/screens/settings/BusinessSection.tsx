@@ -2,8 +2,8 @@
 // edited here and stored only by "Save branding".
 import { useEffect, useState, type ReactNode } from 'react';
 import { errorText, openDialog, processSignatureImage } from '../../commands';
-import { Button, Card, Field, Input, SectionTitle, cx } from '../../kit';
-import { isSignatureImage, loadBusinessProfile, saveBusinessProfile, type BankDetails, type BusinessProfile } from '../../stores';
+import { Button, Card, Field, Input, LoadFailure, SectionTitle, cx } from '../../kit';
+import { isSignatureImage, readBusinessProfile, saveBusinessProfile, type BankDetails, type BusinessProfile } from '../../stores';
 import { signaturePreviewHeight, signatureSizeRange } from './settingsRules';
 import { StatusLine, type SetStatus } from './StatusLine';
 
@@ -27,14 +27,21 @@ const bankFields: ReadonlyArray<{ label: string; key: BankKey; mono?: boolean; u
 export function BusinessSection({ status, setStatus }: { status: string | null; setStatus: SetStatus }) {
   const [profile, setProfile] = useState<BusinessProfile | null>(null);
   const [saved, setSaved] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
     let live = true;
-    loadBusinessProfile()
+    // A failed load shows its text where the form would be: an empty form
+    // would pass for a profile never filled in, and saving it would
+    // overwrite the stored one.
+    readBusinessProfile()
       .then((loaded) => {
         if (live) setProfile(loaded);
       })
-      .catch((reason: unknown) => console.error(reason));
+      .catch((reason: unknown) => {
+        console.error(reason);
+        if (live) setFailure(errorText(reason));
+      });
     return () => {
       live = false;
     };
@@ -78,6 +85,7 @@ export function BusinessSection({ status, setStatus }: { status: string | null; 
     <Card className="p-6">
       <SectionTitle>Receipt branding</SectionTitle>
       <p className="mt-2 text-sm text-paper-dim">Printed at the top of every PDF receipt. Bank details show in the receipt footer.</p>
+      {failure !== null && <LoadFailure text={failure} className="mt-4" />}
       {profile && (
         <div className="mt-4 grid grid-cols-2 gap-4">
           {profileFields.map((field) => (

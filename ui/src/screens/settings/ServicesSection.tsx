@@ -1,23 +1,30 @@
 // The service lines the receipt form offers: shown at once when changed,
 // then stored; a failed store leaves the new list on screen.
 import { useEffect, useState } from 'react';
-import { Button, Card, Input, SectionTitle, TrashIcon } from '../../kit';
+import { Button, Card, Input, LoadFailure, SectionTitle, TrashIcon } from '../../kit';
 import { errorText } from '../../commands';
-import { defaultServicePresets, loadServicePresets, saveServicePresets } from '../../stores';
+import { defaultServicePresets, readServicePresets, saveServicePresets } from '../../stores';
 import { withService, withoutService } from './settingsRules';
 import { StatusLine, type SetStatus } from './StatusLine';
 
 export function ServicesSection({ status, setStatus }: { status: string | null; setStatus: SetStatus }) {
   const [list, setList] = useState<string[] | null>(null);
   const [draft, setDraft] = useState('');
+  const [failure, setFailure] = useState<string | null>(null);
 
   useEffect(() => {
     let live = true;
-    loadServicePresets()
-      .catch(() => defaultServicePresets())
-      .then((loaded) => {
+    // The default lines would pass for the stored ones: a failed load
+    // shows its text instead.
+    readServicePresets().then(
+      (loaded) => {
         if (live) setList(loaded);
-      });
+      },
+      (reason: unknown) => {
+        console.error(reason);
+        if (live) setFailure(errorText(reason));
+      },
+    );
     return () => {
       live = false;
     };
@@ -41,7 +48,9 @@ export function ServicesSection({ status, setStatus }: { status: string | null; 
       <p className="mt-2 text-sm text-paper-dim">
         The dropdown offered on every new receipt. Add your own lines, remove ones you never use — "Other" always stays available for one-off work.
       </p>
-      {list === null ? (
+      {failure !== null ? (
+        <LoadFailure text={failure} className="mt-4" />
+      ) : list === null ? (
         <p className="mt-4 text-sm text-paper-faint">Loading…</p>
       ) : (
         <>
