@@ -564,7 +564,11 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
     // finds it later.
     try {
       store::Connection copy = open_pending_db(file, true);
-      if (quick_check(copy, "quick_check") != "ok") throw Error(kDamaged);
+      // A file that lost its schema passes the engine's check (nothing is
+      // left to check) yet holds none of the ledger: no backup either.
+      if (quick_check(copy, "quick_check") != "ok" || store::holds_pages_without_ledger(copy)) {
+        throw Error(kDamaged);
+      }
     } catch (const Error& e) {
       if (is_damage(e)) throw Error(kDamaged);
       throw;

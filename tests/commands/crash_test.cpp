@@ -402,6 +402,21 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
   const auto restore_time = timed("restore_db", restore_request);
   seed(3, "a");
 
+  // A backup killed between the two steps of taking a name that is already
+  // taken (a link under its pending prefix, then the rename over the older
+  // backup) leaves that pending name; the next backup into the folder
+  // removes it. Anything else left is a fault.
+  auto expect_only_whole_backups = [&](int round, bool pending_allowed) {
+    for (const auto& entry : std::filesystem::directory_iterator(backups)) {
+      const std::string name = entry.path().filename().string();
+      if (pending_allowed && name.starts_with(".receipts-backup-") && name.ends_with(".tmp")) {
+        continue;
+      }
+      ASSERT_TRUE(name.starts_with("receipts-backup-") && name.ends_with(".db"))
+          << "round " << round << " left " << name;
+      ASSERT_EQ(read_ledger(entry.path()).integrity, "ok") << name;
+    }
+  };
   int backup_kills = 0;
   int restore_kills = 0;
   int restored_whole = 0;
@@ -416,12 +431,7 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
     p.kill_and_drain();
     ++(restoring ? restore_kills : backup_kills);
 
-    for (const auto& entry : std::filesystem::directory_iterator(backups)) {
-      const std::string name = entry.path().filename().string();
-      ASSERT_TRUE(name.starts_with("receipts-backup-") && name.ends_with(".db"))
-          << "round " << round << " left " << name;
-      ASSERT_EQ(read_ledger(entry.path()).integrity, "ok") << name;
-    }
+    expect_only_whole_backups(round, true);
     for (const auto& entry : std::filesystem::directory_iterator(data)) {
       const std::string name = entry.path().filename().string();
       ASSERT_TRUE(name == "receipts.db" || name == "receipts.db-journal")
@@ -441,6 +451,8 @@ TEST(CrashCopiesTest, KilledBackupsAndRestoresLeaveNoCopiesBehind) {
       seed(3, "a");
     }
   }
+  timed("backup_db", backup_request);
+  expect_only_whole_backups(-1, false);
   std::printf(
       "killed copies: %d backups and %d restores killed (%d restores had finished), "
       "%.0f ms a backup, %.0f ms a restore\n",

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/database.h"
 #include "store/sqlite.h"
 #include "support/command_fixture.h"
 #include "support/damaged_ledger.h"
@@ -77,6 +78,26 @@ TEST_F(DamagedLedgerTest, AGoodBackupRestoresOverEveryDamage) {
   }
 }
 
+// A damaged ledger gives no backup: a file restore would refuse, or one
+// holding none of the receipts (a schema lost), would only mislead whoever
+// finds it later, and could replace a good backup of the same second.
+TEST_F(DamagedLedgerTest, ADamagedLedgerIsNeverBackedUp) {
+  for (const auto& [damage, name] : all_damages()) {
+    SCOPED_TRACE(name);
+    fs::remove_all(data_dir());
+    fs::remove_all(backups_);
+    ledger_with_backup(3);
+    fs::remove_all(backups_);
+    fs::create_directories(backups_);
+    damage_ledger(live_db(), damage);
+
+    const commands::Reply reply = call("backup_db", {{"destDir", backups_.string()}});
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.error, "The ledger is damaged, so no backup was written");
+    EXPECT_TRUE(file_names(backups_).empty());
+  }
+}
+
 // The engine copies into a file in write-ahead-log mode only pages of that
 // file's own size: a ledger of any page size takes its own backup and one of
 // another size.
@@ -92,9 +113,12 @@ TEST_F(DamagedLedgerTest, AWriteAheadLogLedgerOfAnyPageSizeIsBackedUpAndRestored
     fs::remove_all(data_dir());
     fs::create_directories(data_dir());
     {
+      // The page size is taken by the first write, the program's tables;
+      // a file holding pages but not them would be a damaged ledger.
       store::Connection conn = store::Connection::open(live_db().string());
-      conn.exec(("PRAGMA page_size = " + std::to_string(page_size) + "; PRAGMA journal_mode = WAL")
-                    .c_str());
+      conn.exec(("PRAGMA page_size = " + std::to_string(page_size)).c_str());
+      store::bring_up_to_date(conn);
+      conn.exec("PRAGMA journal_mode = WAL");
     }
     const std::string own = ledger_with_backup(3);
     ASSERT_EQ(count_of(live_db(), "PRAGMA page_size"), page_size);
@@ -121,7 +145,7 @@ TEST_F(DamagedLedgerTest, ALedgerAnotherToolTouchedIsBackedUpAndRestored) {
        "CREATE TABLE tool_notes (n TEXT CHECK (length(n) < 100)); "
        "INSERT INTO tool_notes VALUES ('seen');"},
       {"UTF-16 text", "PRAGMA encoding = 'UTF-16le';", ""},
-      {"write-ahead log", "PRAGMA journal_mode = WAL;", ""},
+      {"write-ahead log", "", "PRAGMA journal_mode = WAL;"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
