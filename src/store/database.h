@@ -22,11 +22,11 @@ std::filesystem::path db_path(const platform::App& app);
 platform::ProtectedFiles ledger_files(const platform::App& app);
 
 // The schema batch and the two column migrations: every table the program
-// uses with every column it reads, but not yet the indexes kept for speed.
+// uses with every column it reads, but not yet its indexes.
 void ensure_tables(Connection& conn);
 
-// Brings an open database up to date: ensure_tables, the indexes kept for
-// speed and the one-time people backfill.
+// Brings an open database up to date: ensure_tables, the indexes and the
+// one-time people backfill.
 void bring_up_to_date(Connection& conn);
 
 // Opens the file and brings it up to date. Every opening does this, so a
