@@ -382,14 +382,15 @@ std::vector<Case> file_cases() {
        2.5},
       // A file whose schema is not this version's own (here the seeded file,
       // without the indexes kept for speed): the ledger is rebuilt from its
-      // rows.
+      // rows. A restore all the same, with a restore's target.
       {"restore_db (rebuilt)", "restore_db", 0, true, nullptr,
        [](SizeData& d, const std::string&) {
          return Json{{"srcPath", (d.dir / "restore-rebuilt.db").string()}};
        },
        [](SizeData& d, const Json&) {
          engine_copy_and_check(d.dir / "restore-rebuilt.db", d.dir / "floor-copy.db");
-       }},
+       },
+       2.5},
   };
 }
 

@@ -301,7 +301,8 @@ class Candidate {
       ledger_.exec((std::string("PRAGMA encoding = '") + encoding + "'").c_str());
     }
     // Made before the file is attached, so that the program's statements
-    // can only name the program's tables.
+    // can only name the program's tables. Their indexes are made after the
+    // rows are in.
     store::ensure_tables(ledger_);
     refusing(kNotValid, [&] {
       store::Statement attach = ledger_.prepare("ATTACH ?1 AS incoming");

@@ -27,8 +27,6 @@ CREATE TABLE IF NOT EXISTS receipts (
   created_at TEXT NOT NULL,
   paid INTEGER NOT NULL DEFAULT 1
 );
-CREATE INDEX IF NOT EXISTS idx_receipts_client ON receipts (client_name);
-CREATE INDEX IF NOT EXISTS idx_receipts_date ON receipts (date);
 CREATE TABLE IF NOT EXISTS organizations (
   id TEXT PRIMARY KEY,
   name TEXT NOT NULL UNIQUE,
@@ -53,7 +51,6 @@ CREATE TABLE IF NOT EXISTS clients (
   place_id TEXT,
   created_at TEXT NOT NULL
 );
-CREATE INDEX IF NOT EXISTS idx_clients_name ON clients (name);
 CREATE TABLE IF NOT EXISTS settings (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL
@@ -79,10 +76,15 @@ UPDATE receipts SET client_id =
 WHERE client_id IS NULL;
 )sql";
 
-// Indexes for speed only, after the migrations (older files gain client_id
-// there): each keeps a hot statement off a whole-table scan, as the query
-// plan test checks.
-constexpr const char* kSpeedIndexes = R"sql(
+// Every index, after the migrations (older files gain client_id there):
+// each keeps a hot statement off a whole-table scan, as the query plan test
+// checks. Apart from the tables, so that a ledger filled in one go (a
+// restore's rebuild) sorts each index once after its rows are in, instead
+// of growing it row by row.
+constexpr const char* kIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS idx_receipts_client ON receipts (client_name);
+CREATE INDEX IF NOT EXISTS idx_receipts_date ON receipts (date);
+CREATE INDEX IF NOT EXISTS idx_clients_name ON clients (name);
 CREATE INDEX IF NOT EXISTS idx_receipts_client_id ON receipts (client_id, status, date, amount);
 CREATE INDEX IF NOT EXISTS idx_receipts_fy
   ON receipts (date, status, amount, payment_mode, client_name, client_id);
@@ -169,7 +171,7 @@ void ensure_tables(Connection& conn) {
 
 void bring_up_to_date(Connection& conn) {
   ensure_tables(conn);
-  conn.exec(kSpeedIndexes);
+  conn.exec(kIndexes);
   if (!read_setting(conn, "clients_backfilled")) {
     conn.exec(kBackfill);
     write_setting(conn, "clients_backfilled", "1");

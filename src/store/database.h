@@ -31,14 +31,14 @@ platform::ProtectedFiles ledger_files(const platform::App& app);
 bool holds_pages_without_ledger(Connection& conn);
 
 // The schema batch and the two column migrations: every table the program
-// uses with every column it reads, but not yet the indexes kept for speed.
-// Creates tables only in a database without pages or with the receipts
-// table (an older version's file); any other is refused with
-// kLedgerDamaged (store/health.h) and left as it was.
+// uses with every column it reads, but not yet its indexes. Creates tables
+// only in a database without pages or with the receipts table (an older
+// version's file); any other is refused with kLedgerDamaged
+// (store/health.h) and left as it was.
 void ensure_tables(Connection& conn);
 
-// Brings an open database up to date: ensure_tables, the indexes kept for
-// speed and the one-time people backfill.
+// Brings an open database up to date: ensure_tables, the indexes and the
+// one-time people backfill.
 void bring_up_to_date(Connection& conn);
 
 // What a command does with the ledger it opens: a write is only let into a
