@@ -31,8 +31,9 @@ SCALES = ("compact", "default", "large", "xl")
 LONG_TEMPLATE = "Tax audit receipts for the Coimbatore and Tiruppur branch offices"
 
 # Every control drawn on the page that leaves the window or is cut sideways
-# by a box that clips it, every box that scrolls sideways, and every empty
-# field whose default text is wider than the room it has.
+# by a box that clips it, every box that scrolls sideways, and every field
+# whose text as it opens (its value, or its pattern when empty) is wider
+# than the room it has.
 SWEEP = """
 const controls = 'button, input:not([type=checkbox]):not([aria-hidden=true]), select, textarea, a[href], [role=button], [role=tab]';
 const name = (e) => (e.getAttribute('aria-label') || e.textContent || e.placeholder || e.tagName).trim().slice(0, 40);
@@ -58,13 +59,14 @@ for (const e of [document.scrollingElement, ...document.querySelectorAll('body *
 }
 const canvas = document.createElement('canvas').getContext('2d');
 const cut = [];
-for (const e of document.querySelectorAll('input[placeholder], textarea[placeholder]')) {
-  if (e.value !== '' || e.getBoundingClientRect().width <= 1) continue;
+for (const e of document.querySelectorAll('input:not([type=checkbox]):not([aria-hidden=true])')) {
+  const shown = e.value !== '' ? e.value : e.placeholder;
+  if (shown === '' || e.getBoundingClientRect().width <= 1) continue;
   const style = getComputedStyle(e);
   canvas.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
   const room = e.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  const width = canvas.measureText(e.placeholder).width;
-  if (width > room + 0.5) cut.push(`${e.placeholder}: ${Math.round(width)} px in ${Math.round(room)} px`);
+  const width = canvas.measureText(shown).width;
+  if (width > room + 0.5) cut.push(`${shown}: ${Math.round(width)} px in ${Math.round(room)} px`);
 }
 return { outside, sideways, cut };
 """
@@ -201,7 +203,7 @@ def sweep(fit, at):
         found = fit.js(SWEEP)
         fit.expect(f"{at} {name}: every control inside the window", found["outside"], [])
         fit.expect(f"{at} {name}: nothing scrolls sideways", found["sideways"], [])
-        fit.expect(f"{at} {name}: every empty field's default text whole", found["cut"], [])
+        fit.expect(f"{at} {name}: every field's opening text whole", found["cut"], [])
         if name == "directory":
             for tab in fit.js("return [...document.querySelectorAll('main [role=tab]')].map((t) => t.textContent);")[1:]:
                 fit.click(f"//main//*[@role='tab'][normalize-space()='{tab}']")

@@ -116,7 +116,7 @@ describe('returning client', () => {
     expect(await field(page, 'Payment mode').inputValue()).toBe('UPI');
     // Never changed by the autofill.
     expect(await field(page, 'Payment status').inputValue()).toBe('unpaid');
-    expect(await field(page, 'Date').inputValue()).toBe(today());
+    expect(await field(page, 'Date').inputValue()).toBe(today().split('-').reverse().join('/'));
     expect(await field(page, 'Client name').inputValue()).toBe('  MEENAKSHI raghavan ');
 
     await page.getByRole('button', { name: 'Generate Receipt' }).click();
