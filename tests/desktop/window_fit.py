@@ -80,7 +80,8 @@ const canvas = document.createElement('canvas').getContext('2d');
 canvas.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
 const widths = [...select.options].map((o) => canvas.measureText(o.text).width);
 const r = select.getBoundingClientRect();
-return { width: r.width, right: r.right, window: innerWidth,
+const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+return { width: r.width, right: r.right, window: innerWidth, room: 3 * rem,
          shown: canvas.measureText(select.selectedOptions[0].text).width, longest: Math.max(...widths) };
 """
 
@@ -213,8 +214,11 @@ def sweep(fit, at):
                            (found["outside"], found["sideways"], found["cut"]), ([], [], []))
         if name == "detail":
             choice = fit.js(TEMPLATE_CHOICE)
+            # Room for the padding and the native arrow (3rem), the name
+            # whole beside it, and not the longest name's width.
             fit.check(f"{at} detail: the template drop-down as wide as the name it shows, not its longest",
-                      choice["shown"] <= choice["width"] < min(choice["longest"], choice["shown"] + 80),
+                      choice["shown"] + choice["room"] <= choice["width"]
+                      < min(choice["longest"], choice["shown"] + 2 * choice["room"]),
                       f"{choice['width']:.0f} px for {choice['shown']:.0f} px shown, {choice['longest']:.0f} px longest")
             fit.check(f"{at} detail: the template drop-down inside the window", choice["right"] <= choice["window"])
         if at.endswith("xl") or at.endswith("default"):

@@ -88,10 +88,11 @@ export function Select({ className, shown, ...rest }: SelectHTMLAttributes<HTMLS
   if (shown === undefined) return <select className={cx('w-full', selectHeight, fieldLook, className)} {...rest} />;
   return (
     <span className="relative inline-block min-w-0 max-w-full align-middle">
-      {/* Sets the size: the shown text between the field's padding and
-          border, with room for the native arrow (1.75rem); the drop-down
-          lies over it and adds no width of its own. */}
-      <span aria-hidden="true" className={cx('invisible block overflow-hidden whitespace-pre border pr-7 pl-3', selectHeight, className)}>
+      {/* Sets the size: the shown text between the field's border and
+          padding, the native drop-down's own inset (measured at about
+          0.25rem on the left) and room for its arrow (2.5rem); the
+          drop-down lies over it and adds no width of its own. */}
+      <span aria-hidden="true" className={cx('invisible block overflow-hidden whitespace-pre border pr-10 pl-4', selectHeight, className)}>
         {shown}
       </span>
       <select className={cx('absolute inset-0 w-full', selectHeight, fieldLook, className)} {...rest} />

@@ -110,12 +110,12 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
 
   return (
     <div className="view-enter mx-auto max-w-4xl">
-      <div className="flex items-end justify-between">
+      <div className="flex items-end justify-between gap-4">
         <div>
           <h1 className="font-display text-2xl font-medium text-paper">Receipts</h1>
           <p className="mt-0.5 text-sm text-paper-dim">Every receipt on record — search, reprint, or duplicate.</p>
         </div>
-        <div className="flex items-center gap-3">
+        <div className="flex shrink-0 items-center gap-3 whitespace-nowrap">
           <button
             type="button"
             aria-pressed={unpaidOnly}

@@ -266,7 +266,7 @@ export function TemplatesScreen() {
                 {statusText}
               </span>
               {/* The store drops nameless templates when it next loads the list. */}
-              <Button disabled={!dirty || edited.name === ''} onClick={() => save().catch(logFailure)}>
+              <Button className="shrink-0 whitespace-nowrap" disabled={!dirty || edited.name === ''} onClick={() => save().catch(logFailure)}>
                 Save template
               </Button>
             </div>
