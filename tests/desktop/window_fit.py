@@ -24,6 +24,7 @@ import time
 
 from drawn import BOX_FUNCTION, IN_VIEW_FUNCTION
 from receipts_road import Road, button, native_window, road_options
+from screen import Screen
 from webdriver import program_session
 
 SIZES = ((980, 640), (1400, 900))
@@ -279,6 +280,24 @@ def check_dates(fit, invoke_tool, data_home):
     fit.click("//main//input[@type='search']")
     state = fit.js(FIELD_STATE, "main input[aria-label='From date']")
     fit.expect("a From date left unfinished is refused plainly", (state["refused"], state["red"]), (True, True))
+    # The calendar is the web view's own, opened from the field: the day it
+    # marks (today, in the desktop's selection blue) clicked lands in it.
+    calendar = fit.js(BOX_FUNCTION + "return box(document.querySelector(arguments[0]));",
+                      "main input[aria-label='From date'] ~ button[aria-label=Calendar]")
+    origin = fit.js("return [screenX, screenY, innerWidth, innerHeight];")
+    subprocess.run(["xdotool", "mousemove", str(int(origin[0] + calendar["left"] + calendar["width"] / 2)),
+                    str(int(origin[1] + calendar["top"] + calendar["height"] / 2)), "click", "1"], check=True)
+    time.sleep(0.8)
+    screen = Screen()
+    marked = screen.find((53, 132, 228), origin[0] + origin[2], origin[1] + origin[3])
+    screen.close()
+    fit.check("the calendar opens under the From date", marked is not None)
+    if marked is not None:
+        subprocess.run(["xdotool", "mousemove", str(marked[0] + 6), str(marked[1] + 6), "click", "1"], check=True)
+        fit.wait("the day picked in the calendar lands in the field as typed",
+                 lambda: fit.js(FIELD_STATE, "main input[aria-label='From date']")["value"], today.strftime("%d/%m/%Y"))
+        time.sleep(0.5)
+        fit.shot("fit-filters-calendar-picked")
 
 
 def check_print_failure(fit, data_home, xdg_log, at):
