@@ -345,7 +345,7 @@ def check_template_messages(fit, at):
     fit.click(switch)
     fit.wait(f"{at}: a switch's change is told", lambda: fit.js(MESSAGE, status)["text"], "Unsaved changes")
     fit.expect(f"{at}: unsaved changes told in view of the switch", fit.js(MESSAGE, status)["inView"], True)
-    fit.shot(f"fit-templates-unsaved-{at.replace(' ', '-').replace('×', 'x')}")
+    fit.theme_shots(f"fit-templates-unsaved-{at.replace(' ', '-').replace('×', 'x')}")
     fit.click(button("Save template"))
     fit.wait(f"{at}: the save's message", lambda: fit.js(MESSAGE, status)["text"], "Saved.")
     fit.expect(f"{at}: the save's message in view", fit.js(MESSAGE, status)["inView"], True)

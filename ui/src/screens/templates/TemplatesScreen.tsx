@@ -260,8 +260,10 @@ export function TemplatesScreen() {
 
             {/* Held at the foot of the column while the switches run on
                 below it, so that what a change or a save says, and the
-                save itself, are in view wherever the column stands. */}
-            <div className="sticky bottom-0 z-10 -mx-5 -mb-5 flex items-center justify-between gap-4 rounded-b-xl border-t border-line bg-surface px-5 pt-4 pb-5">
+                save itself, are in view wherever the column stands: down
+                into the column's bottom padding (1rem), where no switch
+                shows beneath it. */}
+            <div className="sticky -bottom-4 z-10 -mx-5 -mb-5 flex items-center justify-between gap-4 rounded-b-xl border-t border-line bg-surface px-5 pt-4 pb-5">
               <span className="text-xs text-paper-faint" data-testid="template-status" role="status">
                 {statusText}
               </span>
