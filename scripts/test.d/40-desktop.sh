@@ -110,6 +110,19 @@ own_driver_suite seeded "$top/tests/desktop/dashboard_start.py" \
 # sizes, from an empty data folder.
 own_driver_suite drawn "$top/tests/desktop/receipts_drawn.py" --artifacts "$artifacts"
 
+# The window at its smallest size and its largest text, on a data folder of
+# a practice's size: every screen inside the window, dates typed as digits,
+# a print with no printer and no application for PDFs (a spooler that
+# refuses, the desktop's own gio, an xdg-open that notes being asked), the
+# Templates screen's messages in view.
+mkdir -p "$work/fit-bin"
+printf '#!/bin/sh\necho "lp: Error - No default destination." >&2\nexit 1\n' > "$work/fit-bin/lp"
+printf '#!/bin/sh\necho "$@" >> "%s/fit-xdg-open.log"\nexit 3\n' "$work" > "$work/fit-bin/xdg-open"
+chmod +x "$work/fit-bin/lp" "$work/fit-bin/xdg-open"
+driver_path="$work/fit-bin:$PATH" own_driver_suite fit "$top/tests/desktop/window_fit.py" \
+  --invoke "$top/build/bin/quorvi-invoke" --seed "$top/build/bin/quorvi-seed" \
+  --xdg-log "$work/fit-xdg-open.log" --artifacts "$artifacts"
+
 # What the page may load: a stored signature address on a local server that
 # counts requests, and loads of every kind aimed there, all refused.
 own_driver_suite policy "$top/tests/desktop/page_policy.py" \

@@ -54,9 +54,20 @@ Json save_pdf_command(const platform::App& app, const Args& args) {
   return nullptr;
 }
 
+// One sentence a clerk can act on: what did not happen, where the file is,
+// and why the desktop did not open it.
+std::string print_not_opened_text(const files::PrintNotOpened& failure) {
+  return "The receipt could not be printed or opened (" + std::string(failure.what()) +
+         "); it is saved as " + failure.kept().string() + ".";
+}
+
 Json print_pdf_command(const platform::App& app, const Args& args) {
   const std::vector<std::uint8_t> data = args.bytes("data");
-  return files::print_pdf_file(app, data);
+  try {
+    return files::print_pdf_file(app, data);
+  } catch (const files::PrintNotOpened& failure) {
+    throw Error(print_not_opened_text(failure));
+  }
 }
 
 Json process_signature_image_command(const platform::App&, const Args& args) {

@@ -57,7 +57,11 @@ std::string print_pdf_file(const platform::App& app, std::span<const std::uint8_
   platform::write_file_atomically(file, store::ledger_files(app), bytes);
 
   if (send_to_printer(file)) return "printed";
-  platform::open_with_default_app(file);
+  try {
+    platform::open_with_default_app(file);
+  } catch (const Error& e) {
+    throw PrintNotOpened(file, e.what());
+  }
   return "opened";
 }
 

@@ -6,8 +6,7 @@ heading (the number, its badges and the summary each on one line, the
 actions below them when they do not fit beside, the preview keeping most of
 the height), the receipts list's column titles over their columns,
 drop-downs as tall as the text fields beside them, and date fields drawn
-day, month, year: typed part by part in their drawn order, as a person
-types them, they hold the date meant. Screenshots, light and dark, go to
+day, month, year: typed as a person types them, they hold the date meant. Screenshots, light and dark, go to
 the artifacts folder. Run by scripts/test.d/40-desktop.sh with a driver of
 its own, whose data folder starts empty."""
 import datetime
@@ -64,7 +63,7 @@ return { titles: edges(head), cells: edges(line) };
 # Every text field and drop-down of a form with its row (top) and height.
 FIELDS = """
 const form = document.querySelector(arguments[0]);
-return [...form.querySelectorAll('input:not([type=checkbox]):not([type=search]), select')].map((e) => {
+return [...form.querySelectorAll('input:not([type=checkbox]):not([type=search]):not([aria-hidden=true]), select')].map((e) => {
   const r = e.getBoundingClientRect();
   const label = e.closest('label');
   return { label: label ? label.querySelector('span span').textContent : e.getAttribute('aria-label'),
@@ -84,11 +83,10 @@ def key_strokes(road, *keys):
 
 
 def type_date(road, selector, day, month, year):
-    """A date typed into the empty or filled date field `selector` as its
-    parts are drawn from the left: the first part, Right, the second, Right,
-    the third. Answers the field's value."""
-    road.session.execute("document.querySelector(arguments[0]).focus();", selector)
-    key_strokes(road, *day, "Right", *month, "Right", *year, "Tab")
+    """A date typed into the date field `selector` as it is drawn, day,
+    month, year, over what it held, then Tab. Answers what the field shows."""
+    road.session.execute("const e = document.querySelector(arguments[0]); e.focus(); e.select();", selector)
+    key_strokes(road, *day, *month, *year, "Tab")
     return road.session.execute("return document.querySelector(arguments[0]).value;", selector)
 
 
@@ -163,10 +161,10 @@ def main():
         road.wait("the form opens", lambda: road.text("//main//h1"), "New receipt")
         road.find("//main//form")
         check_fields(road, "the receipt form", "main form")
-        date = "main input[type=date]"
+        date = "main form input[placeholder='dd/mm/yyyy']"
         first = today.replace(day=1)
         road.expect("the receipt's date typed day, month, year, in the drawn order",
-                    type_date(road, date, "01", f"{first.month:02}", str(first.year)), first.isoformat())
+                    type_date(road, date, "01", f"{first.month:02}", str(first.year)), first.strftime("%d/%m/%Y"))
         road.type("//input[@list='known-clients']", "Meenakshi Sundaram Raghavan")
         road.type("//input[@placeholder='1200']", "123456.5")
         road.click("//label[.//span[normalize-space()='Payment mode']]//option[normalize-space()='Bank Transfer']")
@@ -206,7 +204,7 @@ def main():
         # The list's own date field, empty at first.
         road.click(button("Filters"))
         road.expect("the list's From date typed day, month, year, in the drawn order",
-                    type_date(road, "main input[aria-label='From date']", "17", "11", "2026"), "2026-11-17")
+                    type_date(road, "main input[aria-label='From date']", "17", "11", "2026"), "17/11/2026")
         road.shot("receipts-list-from-date")
 
         # The directory's forms with drop-downs.

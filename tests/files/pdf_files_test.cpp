@@ -197,113 +197,132 @@ TEST_F(PdfFilesTest, PrintFallsBackToOpeningTheFile) {
   }
 }
 
-TEST_F(PdfFilesTest, PrintWithoutSpoolerOrOpenerAnswersTheOpenersTextAndKeepsTheFile) {
-  EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}})
-                .rfind("Could not open " + print_file().string() + ": ", 0),
-            0u);
+// The answer of a print that reached neither a printer nor an application.
+std::string not_opened(const fs::path& kept, const std::string& reason) {
+  return "The receipt could not be printed or opened (" + reason + "); it is saved as " +
+         kept.string() + ".";
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(PdfFilesTest, PrintWithoutSpoolerOrOpenerSaysSoAndKeepsTheFile) {
+  const std::string answer = error("print_pdf", {{"data", kPdfBytes}});
+  EXPECT_EQ(answer,
+            not_opened(print_file(),
+                       "neither gio nor xdg-open could be started: No such file or directory"));
   EXPECT_EQ(read_text(print_file()), kPdfText);
 }
 
-TEST_F(PdfFilesTest, PrintWhoseOpenersFailNamesTheFileWithTheFirstOpenersWords) {
-  const std::string gio_says =
-      "gio: file://" + print_file().string() +
-      ": Failed to find default application for content type \u2018application/pdf\u2019";
-  const std::string xdg_says =
-      "xdg-open: no method available for opening '" + print_file().string() + "'";
-  const std::string could_not = "Could not open " + print_file().string() + ": ";
+// The opener's words become one clause: without its name, without the file
+// (as a path or as a file:// address, quoted or not), once, and gio's
+// verdict stands: xdg-open is asked only where gio is not installed.
+TEST_F(PdfFilesTest, PrintWhoseOpenerFailsNamesTheFileOnceWithTheOpenersReason) {
+  const std::string path = print_file().string();
+  const std::string gio_says = "gio: file://" + path +
+                               ": Failed to find default application for content type "
+                               "\u2018application/pdf\u2019";
   const struct {
     const char* name;
     int gio_exit;  // -1: not installed
     std::string gio_complaint;
     int xdg_exit;  // -1: not installed
     std::string xdg_complaint;
-    std::string answer;
+    std::string reason;
+    bool xdg_asked;
   } cases[] = {
-      {"gio alone, no application for PDF files", 2, gio_says + "\n", -1, "", could_not + gio_says},
-      {"both fail, the desktop's own opener speaks", 2, gio_says + "\n", 3, xdg_says + "\n",
-       could_not + gio_says},
-      {"xdg-open fails without a word", 2, gio_says, 4, "", could_not + gio_says},
-      {"gio fails without a word", 4, "", 3, xdg_says, could_not + xdg_says},
-      {"gio not installed", -1, "", 3, "  " + xdg_says + "\n\n", could_not + xdg_says},
+      {"gio finds no application for PDF files", 2, gio_says + "\n", 0, "",
+       "failed to find default application for content type \u2018application/pdf\u2019", false},
+      {"gio fails without a word", 4, "", 0, "", "gio ended with exit code 4", false},
+      {"gio says only the file", 2, "gio: " + path + ":\n", 0, "", "gio ended with exit code 2",
+       false},
+      {"gio not installed, xdg-open finds no method", -1, "", 3,
+       "  xdg-open: no method available for opening '" + path + "'\n\n",
+       "no method available for opening", true},
+      {"a shell's line numbers before the words", -1, "", 3,
+       "/usr/bin/xdg-open: 882: www-browser: not found\nmore\n", "not found", true},
+      {"the path inside the sentence", -1, "", 4, "cannot open \u201C" + path + "\u201D here.",
+       "cannot open here", true},
+      {"gio not installed, xdg-open silent", -1, "", 4, "", "xdg-open ended with exit code 4",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_.path() / "bin");
-    StandInPath path(dir_.path() / "bin");
-    path.add("lp", 1);
-    if (c.gio_exit >= 0) path.add("gio", c.gio_exit, c.gio_complaint);
-    if (c.xdg_exit >= 0) path.add("xdg-open", c.xdg_exit, c.xdg_complaint);
+    StandInPath stand_ins(dir_.path() / "bin");
+    stand_ins.add("lp", 1);
+    if (c.gio_exit >= 0) stand_ins.add("gio", c.gio_exit, c.gio_complaint);
+    if (c.xdg_exit >= 0) stand_ins.add("xdg-open", c.xdg_exit, c.xdg_complaint);
 
-    EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}}), c.answer);
-    if (c.xdg_exit >= 0) {
-      EXPECT_EQ(path.args_of("xdg-open"), print_file().string() + "\n");
-    }
+    const std::string answer = error("print_pdf", {{"data", kPdfBytes}});
+
+    EXPECT_EQ(answer, not_opened(print_file(), c.reason));
+    EXPECT_EQ(occurrences(answer, print_file().filename().string()), 1u);
+    EXPECT_EQ(stand_ins.args_of("xdg-open"), c.xdg_asked ? path + "\n" : "");
     EXPECT_EQ(read_text(print_file()), kPdfText);
   }
 }
 
+// gio writes the file as an address, its characters escaped: a data folder
+// with a blank and an apostrophe in its name is taken out of the reason all
+// the same.
+TEST_F(PdfFilesTest, PrintFailureTakesTheFilesEscapedAddressOutOfTheReason) {
+  path_.add("lp", 1);
+  path_.add("gio", 2,
+            "gio: file:///home/rede/Rede%27s%20data/com.nalvern.billing/prints/receipt.pdf: "
+            "Operation not supported\n");
+  EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}}),
+            not_opened(print_file(), "operation not supported"));
+}
+
 // An opener's fallback can write pages of another program's output (a
-// browser's shell script and its sandbox): the answer is one sentence with
-// the first line that says anything, cut to a length a message line holds,
-// and every word of it goes to the program's standard error.
-TEST_F(PdfFilesTest, PrintFailureAnswersOneLineAndKeepsTheRestForTheStandardError) {
+// browser's shell script and its sandbox): the reason is the first line
+// that says anything, cut to a clause, and every word of it goes to the
+// program's standard error.
+TEST_F(PdfFilesTest, PrintFailureAnswersOneClauseAndKeepsTheRestForTheStandardError) {
   const std::string browser_output =
       "/usr/bin/x-www-browser: 9: [: Illegal number: \n"
       "[1217/101500.123:ERROR:zygote_host_impl_linux.cc(100)] Running as root without "
       "--no-sandbox is not supported.\n"
       "[1217/101500.124:FATAL:sandbox_linux.cc(200)] Check failed.\n"
       "#0 0x55d0c0ffee00 base::debug::CollectStackTrace()\n"
-      "#1 0x55d0c0ffee01 base::debug::StackTrace::StackTrace()\n"
-      "#2 0x55d0c0ffee02 logging::LogMessage::~LogMessage()\n"
       "Task trace:\n"
       "#0 0x55d0c0ffee03 content::ZygoteHostImpl::Init()\n";
   std::string long_line;
   for (int i = 0; i < 150; ++i) long_line += "\u20B9x";  // 300 characters, 600 bytes
-  const std::string could_not = "Could not open " + print_file().string() + ": ";
   const struct {
     const char* name;
     std::string complaint;
-    std::string answer;
+    std::string reason;
   } cases[] = {
-      {"eight lines of a browser", browser_output,
-       could_not + "/usr/bin/x-www-browser: 9: [: Illegal number:"},
-      {"blank lines and carriage returns first", "\r\n \n\tgio: no viewer \r\nsecond line\n",
-       could_not + "gio: no viewer"},
-      {"a line too long for a message", long_line + "\nrest",
-       could_not + long_line.substr(0, 100 * 4) + "\u2026"},
+      {"eight lines of a browser", browser_output, "[: Illegal number"},
+      {"blank lines and carriage returns first", "\r\n \n\tgio: No viewer \r\nsecond line\n",
+       "no viewer"},
+      {"a line too long for a clause", long_line + "\nrest",
+       long_line.substr(0, 50 * 4) + "\u2026"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir_.path() / "bin");
-    StandInPath path(dir_.path() / "bin");
-    path.add("lp", 1, "lp: Error - No default destination.\n");
-    path.add("xdg-open", 3, c.complaint);
+    StandInPath stand_ins(dir_.path() / "bin");
+    stand_ins.add("lp", 1, "lp: Error - No default destination.\n");
+    stand_ins.add("xdg-open", 3, c.complaint);
 
     ::testing::internal::CaptureStderr();
     const std::string answer = error("print_pdf", {{"data", kPdfBytes}});
     const std::string standard_error = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(answer, not_opened(print_file(), c.reason));
     EXPECT_EQ(answer.find('\n'), std::string::npos);
     EXPECT_NE(standard_error.find(c.complaint), std::string::npos) << standard_error;
     EXPECT_NE(standard_error.find("lp: Error - No default destination.\n"), std::string::npos)
         << "the spooler's refusal is kept there too";
   }
-}
-
-TEST_F(PdfFilesTest, PrintTriesXdgOpenWhenGioCannotOpenTheFile) {
-  path_.add("lp", 1);
-  path_.add("gio", 2, "gio: Failed to find default application for content type 'application/pdf'");
-  path_.add("xdg-open", 0);
-  EXPECT_EQ(ok("print_pdf", {{"data", kPdfBytes}}), "opened");
-  EXPECT_EQ(path_.args_of("xdg-open"), print_file().string() + "\n");
-}
-
-TEST_F(PdfFilesTest, PrintWhoseOpenerFailsSilentlySaysWhichOpenerFailed) {
-  path_.add("lp", 1);
-  path_.add("gio", 1);
-  EXPECT_EQ(error("print_pdf", {{"data", kPdfBytes}}),
-            "Could not open " + print_file().string() + ": gio ended with exit code 1");
 }
 
 TEST_F(PdfFilesTest, PrintPassesAPathWithQuotesAndDollarsAsOneArgument) {

@@ -3,3 +3,4 @@ export { formatDateLabel, formatMonthLabel, shortMonthNames, todayIso } from './
 export { currentFiscalYearLabel } from './fiscalYear';
 export { readAmountBound, readAmountText } from './amountText';
 export { barPercent, roundHalfUp } from './percent';
+export { dayFirstText, readDayFirst, typedDayFirst, type DayFirstReading } from './dayFirst';

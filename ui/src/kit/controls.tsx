@@ -80,9 +80,24 @@ export function Textarea({ className, ...rest }: TextareaHTMLAttributes<HTMLText
   return <textarea className={cx(inputClass, 'resize-none', className)} {...rest} />;
 }
 
-/** `fit`: as wide as its longest choice, rather than the width it stands in. */
-export function Select({ className, fit = false, ...rest }: SelectHTMLAttributes<HTMLSelectElement> & { fit?: boolean }) {
-  return <select className={cx(fit ? 'w-auto' : 'w-full', selectHeight, fieldLook, className)} {...rest} />;
+/** `shown`: the text of the choice shown. With it the drop-down is as wide
+ *  as that text (a native drop-down is as wide as its longest choice, even
+ *  while it shows a short one), and never wider than where it stands, which
+ *  cuts a long one. */
+export function Select({ className, shown, ...rest }: SelectHTMLAttributes<HTMLSelectElement> & { shown?: string }) {
+  if (shown === undefined) return <select className={cx('w-full', selectHeight, fieldLook, className)} {...rest} />;
+  return (
+    <span className="relative inline-block min-w-0 max-w-full align-middle">
+      {/* Sets the size: the shown text between the field's border and
+          padding, the native drop-down's own inset (measured at about
+          0.25rem on the left) and room for its arrow (2.5rem); the
+          drop-down lies over it and adds no width of its own. */}
+      <span aria-hidden="true" className={cx('invisible block overflow-hidden whitespace-pre border pr-10 pl-4', selectHeight, className)}>
+        {shown}
+      </span>
+      <select className={cx('absolute inset-0 w-full', selectHeight, fieldLook, className)} {...rest} />
+    </span>
+  );
 }
 
 /** A label around its control, so clicking the caption focuses the control. */

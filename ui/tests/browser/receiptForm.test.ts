@@ -116,7 +116,7 @@ describe('returning client', () => {
     expect(await field(page, 'Payment mode').inputValue()).toBe('UPI');
     // Never changed by the autofill.
     expect(await field(page, 'Payment status').inputValue()).toBe('unpaid');
-    expect(await field(page, 'Date').inputValue()).toBe(today());
+    expect(await field(page, 'Date').inputValue()).toBe(today().split('-').reverse().join('/'));
     expect(await field(page, 'Client name').inputValue()).toBe('  MEENAKSHI raghavan ');
 
     await page.getByRole('button', { name: 'Generate Receipt' }).click();
@@ -237,12 +237,15 @@ describe('submitting', () => {
   it('offers no date after today', async () => {
     const page = await fresh(session);
     await openForm();
-    expect(await field(page, 'Date').getAttribute('max')).toBe(today());
     await field(page, 'Client name').fill('Kavya Menon');
     await field(page, 'Amount (₹)').fill('100');
-    await field(page, 'Date').fill('2099-01-01');
+    await field(page, 'Date').fill('01/01/2099');
     await page.getByRole('button', { name: 'Generate Receipt' }).click();
-    expect(await field(page, 'Date').evaluate((el) => (el as HTMLInputElement).validity.rangeOverflow)).toBe(true);
+    const [yyyy, mm, dd] = today().split('-');
+    expect(await field(page, 'Date').evaluate((el) => (el as HTMLInputElement).validationMessage)).toBe(
+      `Enter a date no later than ${dd}/${mm}/${yyyy}.`,
+    );
+    expect(await field(page, 'Date').getAttribute('aria-invalid')).toBe('true');
     expect(sent(session, 'create_receipt')).toEqual([]);
   });
 

@@ -218,8 +218,8 @@ describe('search and filters', () => {
     await toggle.click();
     expect(await toggle.innerText()).toBe('Hide filters');
 
-    await page.getByLabel('From date').fill('2026-11-01');
-    await page.getByLabel('To date').fill('2026-11-30');
+    await page.getByLabel('From date').fill('01/11/2026');
+    await page.getByLabel('To date').fill('30/11/2026');
     await expect.poll(() => lines(page)).toEqual(['RCP-0003', 'RCP-0002']);
     await page.getByPlaceholder('Min ₹').fill('2000');
     await expect.poll(() => lines(page)).toEqual(['RCP-0003']);

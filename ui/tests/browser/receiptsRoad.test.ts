@@ -16,6 +16,9 @@ const today = () => {
   return `${now.getFullYear()}-${String(now.getMonth() + 1).padStart(2, '0')}-${String(now.getDate()).padStart(2, '0')}`;
 };
 
+// The date as the form's field shows it, day first.
+const todayDayFirst = () => today().split('-').reverse().join('/');
+
 const button = (page: Page, name: string) => page.getByRole('button', { name, exact: true });
 const summary = (page: Page) => page.getByTestId('receipt-summary');
 
@@ -34,7 +37,7 @@ describe('issuing a receipt', () => {
     await page.getByLabel('Client contact').fill('  anitha@example.in ');
     await page.getByLabel('Amount (₹)').fill('3500');
     await page.getByLabel('Payment mode').selectOption('UPI');
-    expect(await page.getByLabel('Date').inputValue()).toBe(today());
+    expect(await page.getByLabel('Date').inputValue()).toBe(todayDayFirst());
     await button(page, 'Generate Receipt').click();
 
     await page.getByRole('heading', { name: 'RCP-0001' }).waitFor();
@@ -155,7 +158,7 @@ describe('the receipt detail', () => {
     expect(await page.getByLabel('Service description').inputValue()).toBe('Audit support — FY 2025-26');
     expect(await page.getByLabel('Amount (₹)').inputValue()).toBe('4200');
     expect(await page.getByLabel('Payment mode').inputValue()).toBe('Bank Transfer');
-    expect(await page.getByLabel('Date').inputValue()).toBe(today());
+    expect(await page.getByLabel('Date').inputValue()).toBe(todayDayFirst());
     expect(await page.getByLabel('Payment status').inputValue()).toBe('paid');
     await button(page, 'Generate Receipt').click();
     await page.getByRole('heading', { name: 'RCP-0002' }).waitFor();

@@ -5,7 +5,7 @@
 import { useMemo, useState, type FormEvent } from 'react';
 import { createReceipt, errorText, paymentModes, updateReceipt, type ClientAutofill, type NewReceipt, type Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel, readAmountText, todayIso } from '../../format';
-import { Card, Field, FormActions, Input, Select, Tag, Textarea } from '../../kit';
+import { Card, DateField, Field, FormActions, Input, Select, Tag, Textarea } from '../../kit';
 import { itrServiceLabel, otherServiceValue } from '../../stores';
 import type { ReceiptPrefill } from './prefill';
 import { filledContact, useReturningClient } from './useReturningClient';
@@ -237,7 +237,7 @@ export function ReceiptForm({ prefill, edit, onCreated, onCancel }: ReceiptFormP
               </Select>
             </Field>
             <Field label="Date">
-              <Input type="date" value={date} max={todayIso()} onChange={(e) => setDate(e.target.value)} required />
+              <DateField value={date} max={todayIso()} onChange={setDate} required />
             </Field>
             <Field label="Payment status" hint="can be changed later">
               <Select value={paid ? 'paid' : 'unpaid'} onChange={(e) => setPaid(e.target.value === 'paid')}>

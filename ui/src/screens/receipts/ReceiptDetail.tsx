@@ -88,12 +88,14 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
           </p>
         </div>
         {/* Two groups, the record's and the document's, so that a row too
-            narrow for all of them breaks between the two. */}
-        <div className="mt-5 ml-auto flex flex-wrap items-center justify-end gap-2 whitespace-nowrap" data-testid="detail-actions">
-          <div className="flex items-center gap-2">
+            narrow for all of them breaks between the two first, and then
+            inside a group: every action stays inside the window at the
+            smallest window and the largest text. */}
+        <div className="mt-5 ml-auto flex min-w-0 max-w-full flex-wrap items-center justify-end gap-2 whitespace-nowrap" data-testid="detail-actions">
+          <div className="flex min-w-0 max-w-full flex-wrap items-center justify-end gap-2">
             {templates.length > 1 && (
               <Select
-                fit
+                shown={chosen?.name ?? ''}
                 aria-label="Receipt template"
                 className="text-xs"
                 value={chosenId ?? ''}
@@ -123,7 +125,7 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
               </>
             )}
           </div>
-          <div className="flex items-center gap-2">
+          <div className="flex flex-wrap items-center justify-end gap-2">
             <Button variant="ghost" onClick={print} disabled={busy}>
               <PrinterIcon /> Print
             </Button>
@@ -133,7 +135,9 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
           </div>
         </div>
       </div>
-      <p className="mt-2 min-h-4 truncate text-xs text-paper-dim" data-testid="detail-message">
+      {/* Whole, on as many lines as it takes: a print that failed names the
+          file it kept, a path that breaks anywhere. */}
+      <p className="mt-2 min-h-4 text-xs text-paper-dim [overflow-wrap:anywhere]" data-testid="detail-message" role="status">
         {message}
       </p>
       <PreviewBox address={previewUrl} label="Receipt preview" className="mt-4 min-h-0 flex-1 rounded-xl border border-line" />

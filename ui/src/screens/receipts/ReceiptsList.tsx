@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { errorText, listReceipts, type Receipt, type ReceiptQuery } from '../../commands';
 import { formatCurrency, readAmountBound } from '../../format';
-import { Card, cx, EmptyState, Input, LoadFailure, TableHeader, useLines } from '../../kit';
+import { Card, cx, DateField, EmptyState, Input, LoadFailure, TableHeader, useLines } from '../../kit';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
 import { receiptColumns, receiptLineHeight, ReceiptRow } from './ReceiptRow';
 import { useReceiptActions } from './useReceiptActions';
@@ -110,12 +110,12 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
 
   return (
     <div className="view-enter mx-auto max-w-4xl">
-      <div className="flex items-end justify-between">
+      <div className="flex items-end justify-between gap-4">
         <div>
           <h1 className="font-display text-2xl font-medium text-paper">Receipts</h1>
           <p className="mt-0.5 text-sm text-paper-dim">Every receipt on record — search, reprint, or duplicate.</p>
         </div>
-        <div className="flex items-center gap-3">
+        <div className="flex shrink-0 items-center gap-3 whitespace-nowrap">
           <button
             type="button"
             aria-pressed={unpaidOnly}
@@ -144,9 +144,11 @@ export function ReceiptsList({ onOpen, onDuplicate }: ReceiptsListProps) {
         placeholder="Search by client, receipt number, or service…"
       />
       {showFilters && (
-        <div className="unfold mt-3 grid grid-cols-4 gap-3">
-          <Input type="date" aria-label="From date" value={text.dateFrom} onChange={(e) => set('dateFrom')(e.target.value)} />
-          <Input type="date" aria-label="To date" value={text.dateTo} onChange={(e) => set('dateTo')(e.target.value)} />
+        // Four in a row where each shows its pattern whole; two and two in a
+        // narrow window at a large text size.
+        <div className="unfold mt-3 grid grid-cols-[repeat(auto-fit,minmax(10rem,1fr))] gap-3">
+          <DateField aria-label="From date" value={text.dateFrom} onChange={set('dateFrom')} />
+          <DateField aria-label="To date" value={text.dateTo} onChange={set('dateTo')} />
           <Input inputMode="decimal" placeholder="Min ₹" value={text.amountMin} onChange={(e) => set('amountMin')(e.target.value)} />
           <Input inputMode="decimal" placeholder="Max ₹" value={text.amountMax} onChange={(e) => set('amountMax')(e.target.value)} />
         </div>

@@ -136,7 +136,7 @@ export function TemplatesScreen() {
           <h1 className="font-display text-2xl font-medium text-paper">Templates</h1>
           <p className="mt-0.5 text-sm text-paper-dim">Receipt design — the preview updates as you edit.</p>
         </div>
-        <Button variant="ghost" onClick={() => createCopy().catch(logFailure)}>
+        <Button variant="ghost" className="shrink-0 whitespace-nowrap" onClick={() => createCopy().catch(logFailure)}>
           <PlusIcon /> New template
         </Button>
       </div>
@@ -203,17 +203,23 @@ export function TemplatesScreen() {
             <Field label="Name">
               <Input value={edited.name} onChange={(e) => edit({ name: e.target.value })} />
             </Field>
-            <div className="grid grid-cols-2 gap-4">
-              <Field label="Document label">
-                <Input value={edited.docTag} placeholder="RECEIPT" onChange={(e) => edit({ docTag: e.target.value.toUpperCase() })} />
-              </Field>
-              <Field label="Footer line">
-                <Input
-                  value={edited.footerText}
-                  placeholder="Thank you for your business."
-                  onChange={(e) => edit({ footerText: e.target.value })}
-                />
-              </Field>
+            {/* Side by side where both show their default text whole; in
+                the column's 360 px the footer line takes a row of its own. */}
+            <div className="flex flex-wrap gap-4">
+              <div className="min-w-0 grow basis-32">
+                <Field label="Document label">
+                  <Input value={edited.docTag} placeholder="RECEIPT" onChange={(e) => edit({ docTag: e.target.value.toUpperCase() })} />
+                </Field>
+              </div>
+              <div className="min-w-0 grow-[2] basis-64">
+                <Field label="Footer line">
+                  <Input
+                    value={edited.footerText}
+                    placeholder="Thank you for your business."
+                    onChange={(e) => edit({ footerText: e.target.value })}
+                  />
+                </Field>
+              </div>
             </div>
 
             <div>
@@ -252,12 +258,17 @@ export function TemplatesScreen() {
               </div>
             </div>
 
-            <div className="flex items-center justify-between gap-4 border-t border-line pt-4">
-              <span className="text-xs text-paper-faint" data-testid="template-status">
+            {/* Held at the foot of the column while the switches run on
+                below it, so that what a change or a save says, and the
+                save itself, are in view wherever the column stands: down
+                into the column's bottom padding (1rem), where no switch
+                shows beneath it. */}
+            <div className="sticky -bottom-4 z-10 -mx-5 -mb-5 flex items-center justify-between gap-4 rounded-b-xl border-t border-line bg-surface px-5 pt-4 pb-5">
+              <span className="text-xs text-paper-faint" data-testid="template-status" role="status">
                 {statusText}
               </span>
               {/* The store drops nameless templates when it next loads the list. */}
-              <Button disabled={!dirty || edited.name === ''} onClick={() => save().catch(logFailure)}>
+              <Button className="shrink-0 whitespace-nowrap" disabled={!dirty || edited.name === ''} onClick={() => save().catch(logFailure)}>
                 Save template
               </Button>
             </div>
