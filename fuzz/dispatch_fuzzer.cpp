@@ -22,25 +22,26 @@ namespace {
 using quorvi::Json;
 using quorvi::fuzz::require;
 
-// The program's 26 commands. Anything else must be unknown to the dispatch.
-constexpr std::array<std::string_view, 26> kCommands = {
-    "create_receipt", "list_receipts",
-    "void_receipt",   "set_receipt_paid",
-    "update_receipt", "get_stats",
-    "get_analytics",  "get_reminders",
-    "get_setting",    "set_setting",
-    "list_orgs",      "save_org",
-    "delete_org",     "list_places",
-    "save_place",     "delete_place",
-    "list_clients",   "save_client",
-    "delete_client",  "client_autofill",
-    "backup_db",      "restore_db",
-    "export_xlsx",    "save_pdf",
-    "print_pdf",      "process_signature_image"};
+// The program's 27 commands. Anything else must be unknown to the dispatch.
+constexpr std::array<std::string_view, 27> kCommands = {"create_receipt", "list_receipts",
+                                                        "void_receipt",   "set_receipt_paid",
+                                                        "update_receipt", "get_stats",
+                                                        "get_analytics",  "get_reminders",
+                                                        "get_setting",    "set_setting",
+                                                        "list_orgs",      "save_org",
+                                                        "delete_org",     "list_places",
+                                                        "save_place",     "delete_place",
+                                                        "list_clients",   "save_client",
+                                                        "delete_client",  "client_autofill",
+                                                        "backup_db",      "restore_db",
+                                                        "export_xlsx",    "save_pdf",
+                                                        "print_pdf",      "process_signature_image",
+                                                        "check_ledger"};
 
-// Commands that never open the database, and so never create the data folder.
-constexpr std::array<std::string_view, 3> kWithoutDatabase = {"save_pdf", "print_pdf",
-                                                              "process_signature_image"};
+// Commands that never create the data folder: three never open the
+// database, and the ledger's check only judges a file that is there.
+constexpr std::array<std::string_view, 4> kWithoutDatabase = {
+    "save_pdf", "print_pdf", "process_signature_image", "check_ledger"};
 
 template <std::size_t N>
 bool one_of(const std::array<std::string_view, N>& names, std::string_view name) {
