@@ -50,7 +50,15 @@ export function DirectoryFormFrame({ noun, current, onSave, removal, onDone, onC
   };
   return (
     <form onSubmit={submit} className="flex flex-col gap-4" aria-label={title}>
-      <div className="font-mono text-[11px] font-medium uppercase tracking-[0.18em] text-paper-dim">{title}</div>
+      <div className="font-mono text-[11px] font-medium uppercase tracking-[0.18em] text-paper-dim">
+        {current ? (
+          <>
+            Edit — <bdi>{current.name}</bdi>
+          </>
+        ) : (
+          title
+        )}
+      </div>
       <div className="grid grid-cols-2 gap-4">{children}</div>
       {flow.error !== null && <p role="alert" className="text-sm text-void [overflow-wrap:anywhere]">{flow.error}</p>}
       <div className="mt-1 flex items-center justify-between">

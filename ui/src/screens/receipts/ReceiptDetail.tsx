@@ -83,7 +83,9 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
             )}
           </div>
           <p className="mt-1 truncate text-sm text-paper-dim" data-testid="receipt-summary">
-            {current.client_name} · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
+            {/* Isolated, so a name written right to left keeps to its own place and
+                does not carry the amount beside it into its order. */}
+            <bdi>{current.client_name}</bdi> · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
             {formatDateLabel(current.date)}
           </p>
         </div>
