@@ -14,14 +14,16 @@ sharePageSession((opened) => (session = opened));
 const cases = [
   { script: 'Latin', name: 'Meenakshi Raghavan', fetched: [] },
   { script: 'Tamil', name: 'சுப்பிரமணியம் கோபாலகிருஷ்ணன்', fetched: ['/fonts/NotoSansTamil-Regular.ttf'] },
-  { script: 'Urdu', name: 'محمد عمران قریشی', fetched: ['/fonts/NotoNaskhArabic-Regular.ttf'] },
+  // WebKitGTK drops the second word of a right-to-left text whose spaces come
+  // from another font: a name in the Arabic script takes them from its face.
+  { script: 'Urdu', name: 'محمد عمران قریشی', fetched: ['/fonts/NotoNaskhArabic-Regular.ttf'], spacesFromFace: true },
 ];
 
-/** The drawn width of `text` in the page's own font stack, or with `file`
- *  given, in that font file alone (loaded here under a name of its own). */
-const widthIn = (page: Page, text: string, file?: string) =>
+/** The drawn width of `text` at `size` px in the page's own font stack, or
+ *  with `file` given, in that font file alone (loaded under a name of its own). */
+const widthIn = (page: Page, text: string, file?: string, size = 16) =>
   page.evaluate(
-    async ([text, file]) => {
+    async ([text, file, size]) => {
       let family = getComputedStyle(document.body).fontFamily;
       if (file !== undefined) {
         const face = new FontFace('Probe', `url(${file})`);
@@ -29,19 +31,19 @@ const widthIn = (page: Page, text: string, file?: string) =>
         family = 'Probe';
       }
       const probe = document.createElement('span');
-      probe.style.cssText = `position: absolute; white-space: pre; font: 400 16px ${family}`;
+      probe.style.cssText = `position: absolute; white-space: pre; font: 400 ${size}px ${family}`;
       probe.textContent = text;
       document.body.append(probe);
-      await document.fonts.load(`400 16px ${family}`, text);
+      await document.fonts.load(`400 ${size}px ${family}`, text);
       const width = probe.getBoundingClientRect().width;
       probe.remove();
       return width;
     },
-    [text, file] as const,
+    [text, file, size] as const,
   );
 
 describe("the window's faces for the scripts of India", () => {
-  it.each(cases)('$script: drawn from its own face, fetched only when shown', async ({ name, fetched }) => {
+  it.each(cases)('$script: drawn from its own face, fetched only when shown', async ({ name, fetched, spacesFromFace }) => {
     const page = await fresh(session);
     const receipt = await seed(session, { client_name: name, service_description: 'GST Return filing fee', amount: 1500 });
     servedPaths.length = 0;
@@ -56,6 +58,12 @@ describe("the window's faces for the scripts of India", () => {
     // (the boxes of a missing font measure otherwise).
     for (const word of fetched.length === 0 ? [] : name.split(' ')) {
       expect(await widthIn(page, word), word).toBeCloseTo(await widthIn(page, word, fetched[0]), 1);
+    }
+
+    if (spacesFromFace) {
+      const cell = row(page, receipt.receipt_number).locator('bdi');
+      const [width, size] = await cell.evaluate((e) => [e.getBoundingClientRect().width, parseFloat(getComputedStyle(e).fontSize)]);
+      expect(width, 'the whole name, spaces too, as the file alone draws it').toBeCloseTo(await widthIn(page, name, fetched[0], size), 1);
     }
 
     // The subtitle reads name, amount, mode, date from the left, and the

@@ -16,7 +16,7 @@ import {
   type Organization,
   type Place,
 } from '../../commands';
-import { Button, Field, FormActions, Input, Select, Textarea } from '../../kit';
+import { Button, Field, FormActions, Input, Select, Textarea, TypedName } from '../../kit';
 import { orgOfPickedPlace, placeChoices } from './placeChoices';
 
 /** How one kind of record leaves the directory: the dialog's title, its
@@ -53,7 +53,7 @@ export function DirectoryFormFrame({ noun, current, onSave, removal, onDone, onC
       <div className="font-mono text-[11px] font-medium uppercase tracking-[0.18em] text-paper-dim">
         {current ? (
           <>
-            Edit — <bdi>{current.name}</bdi>
+            Edit — <TypedName>{current.name}</TypedName>
           </>
         ) : (
           title

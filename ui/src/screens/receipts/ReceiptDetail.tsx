@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import type { Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
-import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, UnpaidBadge, VoidBadge } from '../../kit';
+import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, TypedName, UnpaidBadge, VoidBadge } from '../../kit';
 import { gatherReceiptContext, PreviewBox, renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
 import { loadActiveTemplateId, loadTemplates, type ReceiptTemplate } from '../../stores';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
@@ -83,9 +83,7 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
             )}
           </div>
           <p className="mt-1 truncate text-sm text-paper-dim" data-testid="receipt-summary">
-            {/* Isolated, so a name written right to left keeps to its own place and
-                does not carry the amount beside it into its order. */}
-            <bdi>{current.client_name}</bdi> · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
+            <TypedName>{current.client_name}</TypedName> · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
             {formatDateLabel(current.date)}
           </p>
         </div>
