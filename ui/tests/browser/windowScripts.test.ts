@@ -79,7 +79,7 @@ describe("the window's faces for the scripts of India", () => {
       const walk = document.createTreeWalker(summary, NodeFilter.SHOW_TEXT);
       let named: Text | null = null;
       while (walk.nextNode()) if ((walk.currentNode as Text).data.includes(name)) named = walk.currentNode as Text;
-      const amount = summary.querySelector('span')!.firstChild as Text;
+      const amount = summary.querySelector(':scope > span')?.firstChild as Text;
       return {
         nameRight: named === null ? Number.NaN : box(named, named.data.indexOf(name), named.data.indexOf(name) + name.length).right,
         amountLeft: box(amount, 0, amount.length).left,
