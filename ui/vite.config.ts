@@ -17,6 +17,10 @@ export default defineConfig({
     modulePreload: false,
     chunkSizeWarningLimit: 4096,
     rolldownOptions: {
+      // The font files the page serves beside itself (copied in after the
+      // build, scripts/copy-pdf-fonts.mjs), named by the style sheet's faces
+      // for the other scripts of India: their addresses stay as written.
+      external: [/^\/fonts\/[\w-]+\.ttf$/],
       output: {
         // The one style sheet is named after the page, like the script.
         assetFileNames: (asset) =>

@@ -16,7 +16,7 @@ import {
   type Organization,
   type Place,
 } from '../../commands';
-import { Button, Field, FormActions, Input, Select, Textarea } from '../../kit';
+import { Button, Field, FormActions, Input, Select, Textarea, TypedName } from '../../kit';
 import { orgOfPickedPlace, placeChoices } from './placeChoices';
 
 /** How one kind of record leaves the directory: the dialog's title, its
@@ -50,7 +50,15 @@ export function DirectoryFormFrame({ noun, current, onSave, removal, onDone, onC
   };
   return (
     <form onSubmit={submit} className="flex flex-col gap-4" aria-label={title}>
-      <div className="font-mono text-[11px] font-medium uppercase tracking-[0.18em] text-paper-dim">{title}</div>
+      <div className="font-mono text-[11px] font-medium uppercase tracking-[0.18em] text-paper-dim">
+        {current ? (
+          <>
+            Edit — <TypedName>{current.name}</TypedName>
+          </>
+        ) : (
+          title
+        )}
+      </div>
       <div className="grid grid-cols-2 gap-4">{children}</div>
       {flow.error !== null && <p role="alert" className="text-sm text-void [overflow-wrap:anywhere]">{flow.error}</p>}
       <div className="mt-1 flex items-center justify-between">

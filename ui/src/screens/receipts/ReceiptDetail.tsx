@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import type { Receipt } from '../../commands';
 import { formatCurrency, formatDateLabel } from '../../format';
-import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, UnpaidBadge, VoidBadge } from '../../kit';
+import { Button, CopyIcon, DownloadIcon, PrinterIcon, Select, TypedName, UnpaidBadge, VoidBadge } from '../../kit';
 import { gatherReceiptContext, PreviewBox, renderReceiptPreviewUrl, useShownPreview } from '../../pdf';
 import { loadActiveTemplateId, loadTemplates, type ReceiptTemplate } from '../../stores';
 import { receiptPrefill, type ReceiptPrefill } from '../receipt-form/prefill';
@@ -83,7 +83,7 @@ export function ReceiptDetail({ receipt, justCreated, onBack, onDuplicate, onEdi
             )}
           </div>
           <p className="mt-1 truncate text-sm text-paper-dim" data-testid="receipt-summary">
-            {current.client_name} · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
+            <TypedName>{current.client_name}</TypedName> · <span className="font-medium text-paper">{formatCurrency(current.amount)}</span> · {current.payment_mode} ·{' '}
             {formatDateLabel(current.date)}
           </p>
         </div>

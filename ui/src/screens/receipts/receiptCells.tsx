@@ -3,7 +3,7 @@
 // amount struck through, so the numbers run on without a gap.
 import type { Receipt } from '../../commands';
 import { formatCurrency } from '../../format';
-import { cx } from '../../kit';
+import { cx, TypedName } from '../../kit';
 
 export function ReceiptNumberCell({ receipt }: { receipt: Receipt }) {
   return <div className="font-mono text-xs font-medium text-mint-deep">{receipt.receipt_number}</div>;
@@ -12,7 +12,9 @@ export function ReceiptNumberCell({ receipt }: { receipt: Receipt }) {
 export function ClientServiceCell({ receipt }: { receipt: Receipt }) {
   return (
     <div className="min-w-0">
-      <div className={cx('truncate text-sm text-paper', receipt.status === 'void' && 'line-through opacity-60')}>{receipt.client_name}</div>
+      <div className={cx('truncate text-sm text-paper', receipt.status === 'void' && 'line-through opacity-60')}>
+        <TypedName>{receipt.client_name}</TypedName>
+      </div>
       <div className="truncate text-xs text-paper-faint">{receipt.service_description}</div>
     </div>
   );
