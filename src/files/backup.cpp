@@ -22,6 +22,7 @@
 #include "platform/calendar.h"
 #include "platform/files.h"
 #include "store/database.h"
+#include "store/health.h"
 #include "store/settings.h"
 
 namespace quorvi::files {
@@ -126,13 +127,6 @@ bool is_about_the_file(const Error& e) {
     default:
       return true;
   }
-}
-
-// Whether the engine found the file itself damaged: what its check, or its
-// reading of the header and the pages, says.
-bool is_damage(const Error& e) {
-  return e.sqlite_code() == SQLITE_IOERR_SHORT_READ || (e.sqlite_code() & 0xff) == SQLITE_CORRUPT ||
-         (e.sqlite_code() & 0xff) == SQLITE_NOTADB;
 }
 
 // Marks a copy taken of a ledger in write-ahead-log mode as an ordinary
@@ -508,7 +502,7 @@ std::optional<std::int64_t> restore_own_backup(const std::filesystem::path& sour
     copy_database(file.handle(), live.handle());
   } catch (const Error& e) {
     // A damaged ledger is replaced by the other road.
-    if (is_damage(e)) return std::nullopt;
+    if (store::is_damage(e.sqlite_code())) return std::nullopt;
     throw;
   }
   return receipts;
@@ -553,7 +547,7 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
         copy_database(source.connection().handle(), copy.handle());
       }
     } catch (const Error& e) {
-      if (is_damage(e)) throw Error(kDamaged);
+      if (store::is_damage(e.sqlite_code())) throw Error(kDamaged);
       throw;
     }
     // A ledger in write-ahead-log mode is copied with its header saying so;
@@ -571,7 +565,7 @@ std::filesystem::path backup_database(const platform::App& app, const std::strin
         throw Error(kDamaged);
       }
     } catch (const Error& e) {
-      if (is_damage(e)) throw Error(kDamaged);
+      if (store::is_damage(e.sqlite_code())) throw Error(kDamaged);
       throw;
     }
     file.commit_as(target, store::ledger_files(app));
@@ -629,7 +623,7 @@ std::int64_t restore_database(const platform::App& app, const std::string& src_p
   } catch (const Error& e) {
     // Only a ledger the engine finds damaged is replaced another way: its
     // pages are not read, so its damage is no fault of the backup's.
-    if (!is_damage(e)) throw;
+    if (!store::is_damage(e.sqlite_code())) throw;
     replace_damaged_ledger(db, candidate.file());
   }
   return receipts;

@@ -69,18 +69,6 @@ std::string key_of(const std::filesystem::path& db) {
   return (ec ? db : absolute).lexically_normal().string();
 }
 
-bool is_damage(int sqlite_code) {
-  switch (sqlite_code & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-      return true;
-    default:
-      // A file shorter than its header says reads short: the file's fault.
-      return sqlite_code == SQLITE_IOERR_SHORT_READ;
-  }
-}
-
 Health judge(const std::filesystem::path& db) {
   // Nothing written yet, not even by a log: a new ledger.
   const FileStamp file = stamp_of(db);
@@ -103,6 +91,18 @@ Health judge(const std::filesystem::path& db) {
 }
 
 }  // namespace
+
+bool is_damage(int sqlite_code) {
+  switch (sqlite_code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_FORMAT:
+      return true;
+    default:
+      // A file shorter than its header says reads short: the file's fault.
+      return sqlite_code == SQLITE_IOERR_SHORT_READ;
+  }
+}
 
 Health check_ledger(const std::filesystem::path& db) {
   const Health health = judge(db);

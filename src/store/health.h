@@ -32,6 +32,10 @@ Health ledger_health(const std::filesystem::path& db);
 // a restore calls once it installed a good ledger.
 void forget_ledger_health(const std::filesystem::path& db);
 
+// Whether an engine failure says the file itself is damaged: what the
+// engine's reading of its header and pages, or its check, found.
+bool is_damage(int sqlite_code);
+
 // Whether an engine failure could mean the file is damaged, and so is worth
 // a check: not a refused constraint, a lock, a full disk or a lack of memory.
 bool may_mean_damage(int sqlite_code);
